@@ -1,0 +1,15 @@
+// The application contract. An application supplies these two functions; the
+// library's entry point calls `initialize` once and `frame` whenever no window
+// message is waiting.
+#pragma once
+
+#include "platform/platform.h"
+
+void initialize();
+void frame();
+
+// The library's entry point: starts the application, runs the message loop and
+// returns the process exit code (0 after the window closed, -1 after a failed
+// start-up). `main` in the zorvo_main target calls it.
+int WinMain(platform::HINSTANCE instance, platform::HINSTANCE previous, char* commandLine,
+            int showCommand);

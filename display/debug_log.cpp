@@ -1,0 +1,42 @@
+#include "display/debug_log.h"
+
+// Built first and destroyed last of all static objects (the lowest priority
+// number GCC and clang allow for user code), so every other static object may
+// write to the log from its constructor or destructor.
+__attribute__((init_priority(101))) DebugLog debugLog;
+
+DebugLog::DebugLog() : stream(nullptr) {
+  Open("debug.txt");
+  if (stream != nullptr) {
+    std::fputs("* Debugging Output *\n", stream);
+    std::fflush(stream);
+  }
+}
+
+DebugLog::~DebugLog() {
+  Close();
+  stream = nullptr;
+}
+
+void DebugLog::Open(const char* name) {
+  Close();
+  // glibc ignores 't'; text and binary are the same on this host.
+  stream = std::fopen(name, "w+");
+  if (stream == nullptr) {
+    std::fputs("DEBUGGER ERROR: Unable to open debug log file.\n", stdout);
+    std::fflush(stdout);
+  }
+}
+
+void DebugLog::Write(const char* message, const char* extra) {
+  if (stream == nullptr) return;
+  std::fprintf(stream, "%s  %s", message ? message : "", extra ? extra : "");
+  std::fflush(stream);
+}
+
+void DebugLog::Close() {
+  if (stream != nullptr) {
+    std::fclose(stream);
+    stream = nullptr;
+  }
+}

@@ -1,0 +1,39 @@
+// The debug log: one process-wide text file, "debug.txt" in the current
+// directory, that any library code may write a diagnostic entry to.
+//
+// The log object is built before every other static object of the library and
+// the application and destroyed after them, so nothing can write to it before
+// it exists or after it is gone. Each entry is flushed at once.
+#pragma once
+
+#include <cstdio>
+
+class DebugLog {
+ public:
+  // Opens "debug.txt" (created or emptied) and writes the header line.
+  DebugLog();
+  // Closes the file.
+  ~DebugLog();
+
+  DebugLog(const DebugLog&) = delete;
+  DebugLog& operator=(const DebugLog&) = delete;
+
+  // Closes the current file, if any, and opens `name` for reading and writing
+  // in text mode, created or emptied. On failure prints
+  // "DEBUGGER ERROR: Unable to open debug log file.\n" on standard output and
+  // leaves the log without a file, so that later writes are skipped.
+  void Open(const char* name);
+
+  // Writes `message`, two spaces and `extra`, then flushes. The message is
+  // written literally (it is never used as a format).
+  void Write(const char* message, const char* extra = "");
+
+  // Closes the file, if one is open.
+  void Close();
+
+ private:
+  std::FILE* stream;
+};
+
+// The one log object.
+extern DebugLog debugLog;

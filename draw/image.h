@@ -1,0 +1,59 @@
+// Image: a rectangle of pixels in memory with an optional alpha plane and a
+// drawing purpose. Images are created blank or filled by the TIFF reader, then
+// prepared once for the one way they will be drawn (plain, masked, alpha or
+// additive), which converts them to the screen's 16-bit layout.
+#pragma once
+
+#include <cstdint>
+
+// Purposes: which draw routine accepts the image.
+constexpr uint8_t DRAW_PLAIN = 1;
+constexpr uint8_t DRAW_MASKED = 2;
+constexpr uint8_t DRAW_ALPHA = 3;
+constexpr uint8_t DRAW_ADDITIVE = 4;
+
+// Flag bits. 0x04, 0x08, 0x10 and 0x20 are the format bits; the first one set,
+// in that order, is the image's format.
+constexpr uint8_t IMAGE_ALPHA = 0x01;   // the alpha plane holds per-pixel alpha
+constexpr uint8_t IMAGE_EXTRA = 0x02;   // one more byte per pixel (plane size only)
+constexpr uint8_t IMAGE_8A = 0x04;      // a one-byte-per-pixel format
+constexpr uint8_t IMAGE_8B = 0x08;      // a second one-byte format
+constexpr uint8_t IMAGE_16 = 0x10;      // 16-bit words in the screen's layout
+constexpr uint8_t IMAGE_24 = 0x20;      // three bytes red, green, blue
+constexpr uint8_t IMAGE_MASKED = 0x40;  // alpha folded into pixel value 0
+
+class Image {
+ public:
+  Image();
+  Image(int32_t width, int32_t height, uint8_t flags);
+  ~Image();
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
+
+  // (Re)allocates the planes for the given size and format.
+  void Create(int32_t width, int32_t height, uint8_t flags);
+  // A black 16-bit image ready for `purpose` (with an alpha plane for 2 to 4).
+  void CreateBlank(int32_t width, int32_t height, int32_t purpose);
+  // Sets every pixel to one colour given in screen channel units.
+  void Fill(int32_t r, int32_t g, int32_t b);
+  void SetPixel(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b);
+  void GetPixel(int32_t x, int32_t y, int32_t& r, int32_t& g, int32_t& b) const;
+  // Converts 24-bit pixels to the 16-bit screen layout and relabels the format.
+  void Convert(uint8_t target);
+  // Folds the alpha plane into pixel value 0 (transparent).
+  void PrepareMasked();
+  // Premultiplies the colour by alpha and stores the inverted alpha.
+  void PrepareAlpha();
+  // Converts to 16-bit and prepares for `purpose`.
+  void Prepare(int32_t purpose);
+  // Resamples this image into `destination`, turned by `angle` degrees and scaled.
+  void Rotate(Image& destination, float angle, float scale) const;
+
+  uint8_t* pixels;  // pixel plane, owned; null when there is none
+  uint8_t* alpha;   // alpha plane, width * height bytes, owned; null when none
+  int32_t width;
+  int32_t height;
+  uint8_t purpose;
+  uint8_t flags;
+  uint8_t unprepared;
+};

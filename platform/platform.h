@@ -1,0 +1,525 @@
+// The platform layer: the window manager, device-context, draw-device and
+// sound-device operations that the display and sound code of the library are
+// written against, with their result codes.
+//
+// Every operation forwards to the backend chosen at run time (platform/backend.h):
+// `sdl` (a real window, the default) or `sim` (in memory, for tests). The
+// display code never knows which one it talks to.
+//
+// Handles are pointers to the layer's own objects. Values of constants and
+// result codes are the documented ones of the desktop API these names come
+// from, so that logs and tests read the same numbers.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// ---------------------------------------------------------------------------
+// Basic types
+
+using BOOL = int32_t;
+using UINT = uint32_t;
+using DWORD = uint32_t;
+using LONG = int32_t;
+using ATOM = uint16_t;
+using WPARAM = uintptr_t;
+using LPARAM = intptr_t;
+using LRESULT = intptr_t;
+using HRESULT = int32_t;
+using COLORREF = uint32_t;
+
+struct Window;         // a window of the layer (platform/windows.cpp)
+struct DeviceContext;  // a device context: the screen or a surface
+struct Module;         // the program module
+struct GdiObject;      // cursors, icons, brushes
+
+using HWND = Window*;
+using HDC = DeviceContext*;
+using HINSTANCE = Module*;
+using HGDIOBJ = GdiObject*;
+using HCURSOR = GdiObject*;
+using HICON = GdiObject*;
+using HBRUSH = GdiObject*;
+
+struct RECT {
+  LONG left, top, right, bottom;
+};
+struct POINT {
+  LONG x, y;
+};
+struct GUID {
+  uint32_t data1;
+  uint16_t data2, data3;
+  uint8_t data4[8];
+};
+
+struct MSG {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+
+struct WNDCLASSA {
+  UINT style;
+  WNDPROC lpfnWndProc;
+  int cbClsExtra;
+  int cbWndExtra;
+  HINSTANCE hInstance;
+  HICON hIcon;
+  HCURSOR hCursor;
+  HBRUSH hbrBackground;
+  const char* lpszMenuName;
+  const char* lpszClassName;
+};
+
+constexpr HRESULT Code(uint32_t v) { return static_cast<HRESULT>(v); }
+
+// ---------------------------------------------------------------------------
+// Window manager constants
+
+constexpr UINT CS_VREDRAW = 0x0001;
+constexpr UINT CS_HREDRAW = 0x0002;
+constexpr int IDC_ARROW = 32512;
+constexpr int BLACK_BRUSH = 4;
+constexpr int BITSPIXEL = 12;
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+constexpr DWORD WS_POPUP = 0x80000000u;
+constexpr DWORD WS_SYSMENU = 0x00080000u;
+constexpr DWORD WS_EX_APPWINDOW = 0x00040000u;
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOW = 5;
+constexpr UINT MB_OK = 0x0;
+constexpr UINT PM_NOREMOVE = 0x0;
+constexpr UINT PM_REMOVE = 0x1;
+constexpr int TRANSPARENT = 1;
+constexpr int OPAQUE = 2;
+
+// Window messages.
+constexpr UINT WM_CREATE = 0x0001;
+constexpr UINT WM_DESTROY = 0x0002;
+constexpr UINT WM_MOVE = 0x0003;
+constexpr UINT WM_SETFOCUS = 0x0007;
+constexpr UINT WM_KILLFOCUS = 0x0008;
+constexpr UINT WM_PAINT = 0x000F;
+constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_QUIT = 0x0012;
+constexpr UINT WM_ACTIVATEAPP = 0x001C;
+constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr UINT WM_KEYUP = 0x0101;
+constexpr UINT WM_CHAR = 0x0102;
+constexpr UINT WM_SYSKEYDOWN = 0x0104;
+constexpr UINT WM_SYSKEYUP = 0x0105;
+constexpr UINT WM_SYSCHAR = 0x0106;
+constexpr UINT WM_MOUSEMOVE = 0x0200;
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+constexpr UINT WM_RBUTTONDOWN = 0x0204;
+constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
+constexpr UINT WM_MBUTTONDOWN = 0x0207;
+constexpr UINT WM_MBUTTONUP = 0x0208;
+constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
+
+// Virtual-key codes (the ones the backends produce beyond ASCII letters and
+// digits, which are their own upper-case codes).
+constexpr int VK_BACK = 0x08;
+constexpr int VK_TAB = 0x09;
+constexpr int VK_RETURN = 0x0D;
+constexpr int VK_SHIFT = 0x10;
+constexpr int VK_CONTROL = 0x11;
+constexpr int VK_MENU = 0x12;
+constexpr int VK_PAUSE = 0x13;
+constexpr int VK_CAPITAL = 0x14;
+constexpr int VK_ESCAPE = 0x1B;
+constexpr int VK_SPACE = 0x20;
+constexpr int VK_PRIOR = 0x21;
+constexpr int VK_NEXT = 0x22;
+constexpr int VK_END = 0x23;
+constexpr int VK_HOME = 0x24;
+constexpr int VK_LEFT = 0x25;
+constexpr int VK_UP = 0x26;
+constexpr int VK_RIGHT = 0x27;
+constexpr int VK_DOWN = 0x28;
+constexpr int VK_INSERT = 0x2D;
+constexpr int VK_DELETE = 0x2E;
+constexpr int VK_F1 = 0x70;  // F1..F12 are 0x70..0x7B
+constexpr int VK_OEM_1 = 0xBA;       // ;
+constexpr int VK_OEM_PLUS = 0xBB;    // =
+constexpr int VK_OEM_COMMA = 0xBC;   // ,
+constexpr int VK_OEM_MINUS = 0xBD;   // -
+constexpr int VK_OEM_PERIOD = 0xBE;  // .
+constexpr int VK_OEM_2 = 0xBF;       // /
+constexpr int VK_OEM_3 = 0xC0;       // `
+constexpr int VK_OEM_4 = 0xDB;       // [
+constexpr int VK_OEM_5 = 0xDC;       // backslash
+constexpr int VK_OEM_6 = 0xDD;       // ]
+constexpr int VK_OEM_7 = 0xDE;       // '
+
+// ---------------------------------------------------------------------------
+// Window manager and device-context operations
+
+HCURSOR LoadCursorA(HINSTANCE instance, int id);
+HGDIOBJ GetStockObject(int id);
+// Registers a window class; 0 on failure.
+ATOM RegisterClassA(const WNDCLASSA* windowClass);
+
+// A device context for `window`; a null window gives one for the whole screen.
+HDC GetDC(HWND window);
+// BITSPIXEL: the screen's colour depth.
+int GetDeviceCaps(HDC dc, int index);
+int ReleaseDC(HWND window, HDC dc);
+// SM_CXSCREEN, SM_CYSCREEN: the screen size in pixels.
+int GetSystemMetrics(int index);
+
+// Creates a window of a registered class, not yet shown; null on failure. The
+// size is the outer size; the client area is that less the frame the style
+// implies. Sends WM_CREATE to the class's window procedure.
+HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DWORD style,
+                     int x, int y, int width, int height, HWND parent, HINSTANCE instance);
+BOOL GetClientRect(HWND window, RECT* rect);
+BOOL ClientToScreen(HWND window, POINT* point);
+BOOL OffsetRect(RECT* rect, int dx, int dy);
+BOOL ShowWindow(HWND window, int showCommand);
+// Non-zero on success.
+BOOL UpdateWindow(HWND window);
+// The window that receives keyboard input, or null.
+HWND GetForegroundWindow();
+// Shows a modal message box and returns when it is closed (1, for OK).
+int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
+
+// Takes one message without waiting; non-zero when one was taken. Messages of
+// every window; `filterMin` and `filterMax` of 0 take all message numbers.
+BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
+// Posts the character messages that a key message produces.
+BOOL TranslateMessage(const MSG* msg);
+// Calls the window procedure of the message's window and returns its result.
+LRESULT DispatchMessageA(const MSG* msg);
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Destroys a window: sends WM_DESTROY to its procedure, then frees it.
+BOOL DestroyWindow(HWND window);
+// Posts WM_QUIT with `exitCode` as its wParam.
+void PostQuitMessage(int exitCode);
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+int SetBkMode(HDC dc, int mode);
+COLORREF SetTextColor(HDC dc, COLORREF color);
+// Draws `length` characters of `text` with their top-left corner at (x, y).
+BOOL TextOutA(HDC dc, int x, int y, const char* text, int length);
+
+// ---------------------------------------------------------------------------
+// Draw device
+
+constexpr HRESULT DD_OK = 0;
+constexpr HRESULT E_NOTIMPL = Code(0x80004001u);
+constexpr HRESULT E_FAIL = Code(0x80004005u);
+constexpr HRESULT E_OUTOFMEMORY = Code(0x8007000Eu);
+constexpr HRESULT E_INVALIDARG = Code(0x80070057u);
+constexpr HRESULT DDHRESULT(uint32_t code) { return Code(0x88760000u | code); }
+
+constexpr HRESULT DDERR_UNSUPPORTED = E_NOTIMPL;
+constexpr HRESULT DDERR_GENERIC = E_FAIL;
+constexpr HRESULT DDERR_OUTOFMEMORY = E_OUTOFMEMORY;
+constexpr HRESULT DDERR_INVALIDPARAMS = E_INVALIDARG;
+constexpr HRESULT DDERR_ALREADYINITIALIZED = DDHRESULT(5);
+constexpr HRESULT DDERR_CANNOTATTACHSURFACE = DDHRESULT(10);
+constexpr HRESULT DDERR_CANNOTDETACHSURFACE = DDHRESULT(20);
+constexpr HRESULT DDERR_CURRENTLYNOTAVAIL = DDHRESULT(40);
+constexpr HRESULT DDERR_EXCEPTION = DDHRESULT(55);
+constexpr HRESULT DDERR_HEIGHTALIGN = DDHRESULT(90);
+constexpr HRESULT DDERR_INCOMPATIBLEPRIMARY = DDHRESULT(95);
+constexpr HRESULT DDERR_INVALIDCAPS = DDHRESULT(100);
+constexpr HRESULT DDERR_INVALIDCLIPLIST = DDHRESULT(110);
+constexpr HRESULT DDERR_INVALIDMODE = DDHRESULT(120);
+constexpr HRESULT DDERR_INVALIDOBJECT = DDHRESULT(130);
+constexpr HRESULT DDERR_INVALIDPIXELFORMAT = DDHRESULT(145);
+constexpr HRESULT DDERR_INVALIDRECT = DDHRESULT(150);
+constexpr HRESULT DDERR_LOCKEDSURFACES = DDHRESULT(160);
+constexpr HRESULT DDERR_NO3D = DDHRESULT(170);
+constexpr HRESULT DDERR_NOALPHAHW = DDHRESULT(180);
+constexpr HRESULT DDERR_NOCLIPLIST = DDHRESULT(205);
+constexpr HRESULT DDERR_NOCOLORCONVHW = DDHRESULT(210);
+constexpr HRESULT DDERR_NOCOOPERATIVELEVELSET = DDHRESULT(212);
+constexpr HRESULT DDERR_NOCOLORKEY = DDHRESULT(215);
+constexpr HRESULT DDERR_NOCOLORKEYHW = DDHRESULT(220);
+constexpr HRESULT DDERR_NODIRECTDRAWSUPPORT = DDHRESULT(222);
+constexpr HRESULT DDERR_NOEXCLUSIVEMODE = DDHRESULT(225);
+constexpr HRESULT DDERR_NOFLIPHW = DDHRESULT(230);
+constexpr HRESULT DDERR_NOGDI = DDHRESULT(240);
+constexpr HRESULT DDERR_NOMIRRORHW = DDHRESULT(250);
+constexpr HRESULT DDERR_NOTFOUND = DDHRESULT(255);
+constexpr HRESULT DDERR_NOOVERLAYHW = DDHRESULT(260);
+constexpr HRESULT DDERR_NORASTEROPHW = DDHRESULT(280);
+constexpr HRESULT DDERR_NOROTATIONHW = DDHRESULT(290);
+constexpr HRESULT DDERR_NOSTRETCHHW = DDHRESULT(310);
+constexpr HRESULT DDERR_NOT4BITCOLOR = DDHRESULT(316);
+constexpr HRESULT DDERR_NOT4BITCOLORINDEX = DDHRESULT(317);
+constexpr HRESULT DDERR_NOT8BITCOLOR = DDHRESULT(320);
+constexpr HRESULT DDERR_NOTEXTUREHW = DDHRESULT(330);
+constexpr HRESULT DDERR_NOVSYNCHW = DDHRESULT(335);
+constexpr HRESULT DDERR_NOZBUFFERHW = DDHRESULT(340);
+constexpr HRESULT DDERR_NOZOVERLAYHW = DDHRESULT(350);
+constexpr HRESULT DDERR_OUTOFCAPS = DDHRESULT(360);
+constexpr HRESULT DDERR_OUTOFVIDEOMEMORY = DDHRESULT(380);
+constexpr HRESULT DDERR_OVERLAYCANTCLIP = DDHRESULT(382);
+constexpr HRESULT DDERR_OVERLAYCOLORKEYONLYONEACTIVE = DDHRESULT(384);
+constexpr HRESULT DDERR_PALETTEBUSY = DDHRESULT(387);
+constexpr HRESULT DDERR_COLORKEYNOTSET = DDHRESULT(400);
+constexpr HRESULT DDERR_SURFACEALREADYATTACHED = DDHRESULT(410);
+constexpr HRESULT DDERR_SURFACEALREADYDEPENDENT = DDHRESULT(420);
+constexpr HRESULT DDERR_SURFACEBUSY = DDHRESULT(430);
+constexpr HRESULT DDERR_CANTLOCKSURFACE = DDHRESULT(435);
+constexpr HRESULT DDERR_SURFACEISOBSCURED = DDHRESULT(440);
+constexpr HRESULT DDERR_SURFACELOST = DDHRESULT(450);
+constexpr HRESULT DDERR_SURFACENOTATTACHED = DDHRESULT(460);
+constexpr HRESULT DDERR_TOOBIGHEIGHT = DDHRESULT(470);
+constexpr HRESULT DDERR_TOOBIGSIZE = DDHRESULT(480);
+constexpr HRESULT DDERR_TOOBIGWIDTH = DDHRESULT(490);
+constexpr HRESULT DDERR_UNSUPPORTEDFORMAT = DDHRESULT(510);
+constexpr HRESULT DDERR_UNSUPPORTEDMASK = DDHRESULT(520);
+constexpr HRESULT DDERR_VERTICALBLANKINPROGRESS = DDHRESULT(537);
+constexpr HRESULT DDERR_WASSTILLDRAWING = DDHRESULT(540);
+constexpr HRESULT DDERR_XALIGN = DDHRESULT(560);
+constexpr HRESULT DDERR_INVALIDDIRECTDRAWGUID = DDHRESULT(561);
+constexpr HRESULT DDERR_DIRECTDRAWALREADYCREATED = DDHRESULT(562);
+constexpr HRESULT DDERR_NODIRECTDRAWHW = DDHRESULT(563);
+constexpr HRESULT DDERR_PRIMARYSURFACEALREADYEXISTS = DDHRESULT(564);
+constexpr HRESULT DDERR_NOEMULATION = DDHRESULT(565);
+constexpr HRESULT DDERR_REGIONTOOSMALL = DDHRESULT(566);
+constexpr HRESULT DDERR_CLIPPERISUSINGHWND = DDHRESULT(567);
+constexpr HRESULT DDERR_NOCLIPPERATTACHED = DDHRESULT(568);
+constexpr HRESULT DDERR_NOHWND = DDHRESULT(569);
+constexpr HRESULT DDERR_HWNDSUBCLASSED = DDHRESULT(570);
+constexpr HRESULT DDERR_HWNDALREADYSET = DDHRESULT(571);
+constexpr HRESULT DDERR_NOPALETTEATTACHED = DDHRESULT(572);
+constexpr HRESULT DDERR_NOPALETTEHW = DDHRESULT(573);
+constexpr HRESULT DDERR_BLTFASTCANTCLIP = DDHRESULT(574);
+constexpr HRESULT DDERR_NOBLTHW = DDHRESULT(575);
+constexpr HRESULT DDERR_NODDROPSHW = DDHRESULT(576);
+constexpr HRESULT DDERR_OVERLAYNOTVISIBLE = DDHRESULT(577);
+constexpr HRESULT DDERR_NOOVERLAYDEST = DDHRESULT(578);
+constexpr HRESULT DDERR_INVALIDPOSITION = DDHRESULT(579);
+constexpr HRESULT DDERR_NOTAOVERLAYSURFACE = DDHRESULT(580);
+constexpr HRESULT DDERR_EXCLUSIVEMODEALREADYSET = DDHRESULT(581);
+constexpr HRESULT DDERR_NOTFLIPPABLE = DDHRESULT(582);
+constexpr HRESULT DDERR_CANTDUPLICATE = DDHRESULT(583);
+constexpr HRESULT DDERR_NOTLOCKED = DDHRESULT(584);
+constexpr HRESULT DDERR_CANTCREATEDC = DDHRESULT(585);
+constexpr HRESULT DDERR_NODC = DDHRESULT(586);
+constexpr HRESULT DDERR_WRONGMODE = DDHRESULT(587);
+constexpr HRESULT DDERR_IMPLICITLYCREATED = DDHRESULT(588);
+constexpr HRESULT DDERR_NOTPALETTIZED = DDHRESULT(589);
+
+constexpr DWORD DDSCL_FULLSCREEN = 0x1;
+constexpr DWORD DDSCL_NORMAL = 0x8;
+constexpr DWORD DDSCL_EXCLUSIVE = 0x10;
+
+constexpr DWORD DDSD_CAPS = 0x1;
+constexpr DWORD DDSD_HEIGHT = 0x2;
+constexpr DWORD DDSD_WIDTH = 0x4;
+constexpr DWORD DDSD_PITCH = 0x8;
+constexpr DWORD DDSD_BACKBUFFERCOUNT = 0x20;
+constexpr DWORD DDSD_PIXELFORMAT = 0x1000;
+
+constexpr DWORD DDSCAPS_BACKBUFFER = 0x4;
+constexpr DWORD DDSCAPS_COMPLEX = 0x8;
+constexpr DWORD DDSCAPS_FLIP = 0x10;
+constexpr DWORD DDSCAPS_FRONTBUFFER = 0x20;
+constexpr DWORD DDSCAPS_OFFSCREENPLAIN = 0x40;
+constexpr DWORD DDSCAPS_PRIMARYSURFACE = 0x200;
+constexpr DWORD DDSCAPS_SYSTEMMEMORY = 0x800;
+constexpr DWORD DDSCAPS_VIDEOMEMORY = 0x4000;
+
+constexpr DWORD DDPF_RGB = 0x40;
+constexpr DWORD DDLOCK_WAIT = 0x1;
+constexpr DWORD DDFLIP_WAIT = 0x1;
+constexpr DWORD DDBLTFAST_NOCOLORKEY = 0x0;
+constexpr DWORD DDBLTFAST_WAIT = 0x10;
+
+struct DDPIXELFORMAT {
+  DWORD dwSize;
+  DWORD dwFlags;
+  DWORD dwFourCC;
+  DWORD dwRGBBitCount;
+  DWORD dwRBitMask;
+  DWORD dwGBitMask;
+  DWORD dwBBitMask;
+  DWORD dwRGBAlphaBitMask;
+};
+
+struct DDSCAPS {
+  DWORD dwCaps;
+};
+
+struct DDCOLORKEY {
+  DWORD dwColorSpaceLowValue;
+  DWORD dwColorSpaceHighValue;
+};
+
+// The surface description. Its dwSize must be kSurfaceDescSize, the size the
+// description has in the desktop API this layer stands in for.
+struct DDSURFACEDESC {
+  DWORD dwSize;
+  DWORD dwFlags;
+  DWORD dwHeight;
+  DWORD dwWidth;
+  LONG lPitch;
+  DWORD dwBackBufferCount;
+  DWORD dwMipMapCount;
+  DWORD dwAlphaBitDepth;
+  DWORD dwReserved;
+  void* lpSurface;
+  DDCOLORKEY ddckCKDestOverlay;
+  DDCOLORKEY ddckCKDestBlt;
+  DDCOLORKEY ddckCKSrcOverlay;
+  DDCOLORKEY ddckCKSrcBlt;
+  DDPIXELFORMAT ddpfPixelFormat;
+  DDSCAPS ddsCaps;
+};
+constexpr DWORD kSurfaceDescSize = 108;
+
+// A surface: memory of height rows of pitch bytes.
+class IDirectDrawSurface {
+ public:
+  virtual HRESULT GetAttachedSurface(const DDSCAPS* caps, IDirectDrawSurface** out) = 0;
+  virtual HRESULT GetSurfaceDesc(DDSURFACEDESC* desc) = 0;
+  // Locks the whole surface (rect must be null) and fills desc->lpSurface.
+  virtual HRESULT Lock(RECT* rect, DDSURFACEDESC* desc, DWORD flags, void* event) = 0;
+  virtual HRESULT Unlock(void* surfaceData) = 0;
+  // Exchanges the front and back buffer of a flipping chain and shows the new front.
+  virtual HRESULT Flip(IDirectDrawSurface* target, DWORD flags) = 0;
+  // Copies the whole of `source` (srcRect null) with its top-left corner at (x, y).
+  virtual HRESULT BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, RECT* srcRect,
+                          DWORD flags) = 0;
+  // DD_OK, or DDERR_SURFACELOST while the surface memory is gone.
+  virtual HRESULT IsLost() = 0;
+  virtual HRESULT Restore() = 0;
+  // A device context to draw text into the surface.
+  virtual HRESULT GetDC(HDC* out) = 0;
+  virtual HRESULT ReleaseDC(HDC dc) = 0;
+  // Frees the surface (and the surfaces attached to it); returns 0.
+  virtual uint32_t Release() = 0;
+
+ protected:
+  virtual ~IDirectDrawSurface() = default;
+};
+
+class IDirectDraw {
+ public:
+  virtual HRESULT SetCooperativeLevel(HWND window, DWORD flags) = 0;
+  virtual HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel) = 0;
+  virtual HRESULT CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** out,
+                                void* outer) = 0;
+  virtual uint32_t Release() = 0;
+
+ protected:
+  virtual ~IDirectDraw() = default;
+};
+
+// Creates the draw-device object of the default driver (guid null); DD_OK on success.
+HRESULT DirectDrawCreate(const GUID* guid, IDirectDraw** out, void* outer);
+
+// ---------------------------------------------------------------------------
+// Sound device
+
+constexpr HRESULT DS_OK = 0;
+constexpr HRESULT DSERR_ALLOCATED = DDHRESULT(10);
+constexpr HRESULT DSERR_CONTROLUNAVAIL = DDHRESULT(30);
+constexpr HRESULT DSERR_INVALIDPARAM = E_INVALIDARG;
+constexpr HRESULT DSERR_INVALIDCALL = DDHRESULT(50);
+constexpr HRESULT DSERR_GENERIC = E_FAIL;
+constexpr HRESULT DSERR_PRIOLEVELNEEDED = DDHRESULT(70);
+constexpr HRESULT DSERR_OUTOFMEMORY = E_OUTOFMEMORY;
+constexpr HRESULT DSERR_BADFORMAT = DDHRESULT(100);
+constexpr HRESULT DSERR_UNSUPPORTED = E_NOTIMPL;
+constexpr HRESULT DSERR_NODRIVER = DDHRESULT(120);
+constexpr HRESULT DSERR_ALREADYINITIALIZED = DDHRESULT(130);
+constexpr HRESULT DSERR_BUFFERLOST = DDHRESULT(150);
+
+constexpr DWORD DSSCL_NORMAL = 0x1;
+constexpr DWORD DSBCAPS_CTRLFREQUENCY = 0x20;
+constexpr DWORD DSBCAPS_CTRLPAN = 0x40;
+constexpr DWORD DSBCAPS_CTRLVOLUME = 0x80;
+constexpr DWORD DSBPLAY_LOOPING = 0x1;
+constexpr DWORD DSBSTATUS_PLAYING = 0x1;
+constexpr LONG DSBVOLUME_MIN = -10000;
+constexpr LONG DSBVOLUME_MAX = 0;
+constexpr LONG DSBPAN_LEFT = -10000;
+constexpr LONG DSBPAN_CENTER = 0;
+constexpr LONG DSBPAN_RIGHT = 10000;
+constexpr uint16_t WAVE_FORMAT_PCM = 1;
+
+struct WAVEFORMATEX {
+  uint16_t wFormatTag;
+  uint16_t nChannels;
+  DWORD nSamplesPerSec;
+  DWORD nAvgBytesPerSec;
+  uint16_t nBlockAlign;
+  uint16_t wBitsPerSample;
+  uint16_t cbSize;
+};
+
+// Buffer description; dwSize must be kBufferDescSize.
+struct DSBUFFERDESC {
+  DWORD dwSize;
+  DWORD dwFlags;
+  DWORD dwBufferBytes;
+  DWORD dwReserved;
+  WAVEFORMATEX* lpwfxFormat;
+  GUID guid3DAlgorithm;
+};
+constexpr DWORD kBufferDescSize = 36;
+
+// Buffer capabilities; dwSize must be kBufferCapsSize.
+struct DSBCAPS {
+  DWORD dwSize;
+  DWORD dwFlags;
+  DWORD dwBufferBytes;
+  DWORD dwUnlockTransferRate;
+  DWORD dwPlayCpuOverhead;
+};
+constexpr DWORD kBufferCapsSize = 20;
+
+class IDirectSoundBuffer {
+ public:
+  virtual HRESULT GetCaps(DSBCAPS* caps) = 0;
+  virtual HRESULT Lock(DWORD offset, DWORD bytes, void** region1, DWORD* bytes1,
+                       void** region2, DWORD* bytes2, DWORD flags) = 0;
+  virtual HRESULT Unlock(void* region1, DWORD bytes1, void* region2, DWORD bytes2) = 0;
+  virtual HRESULT Restore() = 0;
+  virtual HRESULT GetCurrentPosition(DWORD* play, DWORD* write) = 0;
+  virtual HRESULT SetCurrentPosition(DWORD position) = 0;
+  virtual HRESULT GetStatus(DWORD* status) = 0;
+  // Hundredths of a decibel, DSBVOLUME_MIN to DSBVOLUME_MAX.
+  virtual HRESULT SetVolume(LONG volume) = 0;
+  // DSBPAN_LEFT to DSBPAN_RIGHT.
+  virtual HRESULT SetPan(LONG pan) = 0;
+  virtual HRESULT Play(DWORD reserved, DWORD priority, DWORD flags) = 0;
+  virtual HRESULT Stop() = 0;
+  virtual uint32_t Release() = 0;
+
+ protected:
+  virtual ~IDirectSoundBuffer() = default;
+};
+
+class IDirectSound {
+ public:
+  virtual HRESULT SetCooperativeLevel(HWND window, DWORD level) = 0;
+  virtual HRESULT CreateSoundBuffer(const DSBUFFERDESC* desc, IDirectSoundBuffer** out,
+                                    void* outer) = 0;
+  virtual uint32_t Release() = 0;
+
+ protected:
+  virtual ~IDirectSound() = default;
+};
+
+// Creates the sound-device object of the default device (guid null); DS_OK on success.
+HRESULT DirectSoundCreate(const GUID* guid, IDirectSound** out, void* outer);
+
+}  // namespace platform
