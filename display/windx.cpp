@@ -1,0 +1,70 @@
+#include "display/windx.h"
+
+#include <cstring>
+
+// Built right after the debug log and before every application object, so
+// that the application's static constructors may already use it.
+__attribute__((init_priority(102))) WinDX Zorvo;
+
+WinDX::WinDX()
+    : screen(nullptr),
+      height(0),
+      width(0),
+      pitch(0),
+      pixelRoutine(nullptr),
+      plainRoutine(nullptr),
+      maskedRoutine(nullptr),
+      alphaRoutine(nullptr),
+      additiveRoutine(nullptr),
+      instance(nullptr),
+      showCommand(0),
+      status(NO_INIT),
+      reqFullscreen(0),
+      reqXres(-1),
+      reqYres(-1),
+      fullscreen(0),
+      desktopWidth(0),
+      desktopHeight(0),
+      bitsPerPixel(0),
+      clipLeft(0),
+      clipTop(0),
+      clipRight(0),
+      clipBottom(0),
+      screenBytes(0),
+      windowX(0),
+      windowY(0),
+      windowRect{0, 0, 0, 0},
+      active(0),
+      window(nullptr),
+      colorRed(0),
+      colorGreen(0),
+      colorBlue(0),
+      textColor(0),
+      typedCount(0),
+      mouseX(0),
+      mouseY(0),
+      mousePrevX(0),
+      mousePrevY(0),
+      mouseDown(0),
+      mouseButtons(0),
+      mouseMoved(0),
+      addTable(nullptr),
+      directDraw(nullptr),
+      primarySurface(nullptr),
+      backSurface(nullptr),
+      directSound(nullptr),
+      sounds{0, 0, 0, 0, 0, nullptr, nullptr} {
+  std::memset(typed, 0, sizeof typed);
+  std::memset(keyDown, 0, sizeof keyDown);
+}
+
+WinDX::~WinDX() {
+  delete[] addTable;
+  addTable = nullptr;
+  // The sound lists are the registry's own memory; the buffers in them live as
+  // long as the sound device, which is never released.
+  delete[] sounds.soundList;
+  delete[] sounds.bufferList;
+  sounds.soundList = nullptr;
+  sounds.bufferList = nullptr;
+}
