@@ -4,6 +4,7 @@
 // additive), which converts them to the screen's 16-bit layout.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Purposes: which draw routine accepts the image.
@@ -30,7 +31,8 @@ class Image {
   Image(const Image&) = delete;
   Image& operator=(const Image&) = delete;
 
-  // (Re)allocates the planes for the given size and format.
+  // (Re)allocates the planes for the given size and format (zeroed). A negative
+  // or overflowing size, or memory that is not there, makes an empty image.
   void Create(int32_t width, int32_t height, uint8_t flags);
   // A black 16-bit image ready for `purpose` (with an alpha plane for 2 to 4).
   void CreateBlank(int32_t width, int32_t height, int32_t purpose);
@@ -47,7 +49,17 @@ class Image {
   // Converts to 16-bit and prepares for `purpose`.
   void Prepare(int32_t purpose);
   // Resamples this image into `destination`, turned by `angle` degrees and scaled.
+  // The destination keeps its own size and takes this image's purpose; points
+  // outside this image become 0 in the colour plane and 255 in the alpha plane.
+  // Does nothing when the destination has no 16-bit plane of its own size.
   void Rotate(Image& destination, float angle, float scale) const;
+
+  // width * height, or 0 when either is not positive.
+  size_t PixelCount() const;
+  // True when the pixel plane holds at least one 16-bit word per pixel.
+  bool HasWords() const;
+  // True when the alpha plane holds one byte per pixel.
+  bool HasAlphaBytes() const;
 
   uint8_t* pixels;  // pixel plane, owned; null when there is none
   uint8_t* alpha;   // alpha plane, width * height bytes, owned; null when none
@@ -56,4 +68,9 @@ class Image {
   uint8_t purpose;
   uint8_t flags;
   uint8_t unprepared;
+  // Bytes allocated for `pixels` and `alpha`. Every operation that installs a
+  // plane sets them; code that installs a plane of its own must set them too.
+  // Passes over the planes never touch bytes beyond these sizes.
+  size_t pixelBytes;
+  size_t alphaBytes;
 };
