@@ -28,8 +28,8 @@ int32_t DrawAlpha(int32_t x, int32_t y, Image* image);
 int32_t DrawAdditive(int32_t x, int32_t y, Image* image);
 
 // The window procedure of the library's window class.
-platform::LRESULT WindowProc(platform::HWND window, platform::UINT message,
-                             platform::WPARAM wParam, platform::LPARAM lParam);
+platform::LRESULT WindowProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
+                             platform::LPARAM lParam);
 
 // The sound registry: the shared sound format and the buffers made so far.
 struct SoundRegistry {
@@ -49,7 +49,7 @@ class WinDX {
   WinDX(const WinDX&) = delete;
   WinDX& operator=(const WinDX&) = delete;
 
-  // ---- start-up and shut-down (display/startup.cpp)
+  // ---- start-up and shut-down (display/startup.cpp; CreateSurface in display/surfaces.cpp)
   bool Initialize(int fullscreen, int xres, int yres);
   bool CleanUp();
   bool RegisterWindowClass();
@@ -99,9 +99,7 @@ class WinDX {
   int32_t DrawPlain(int32_t x, int32_t y, Image* image) { return plainRoutine(x, y, image); }
   int32_t DrawMasked(int32_t x, int32_t y, Image* image) { return maskedRoutine(x, y, image); }
   int32_t DrawAlpha(int32_t x, int32_t y, Image* image) { return alphaRoutine(x, y, image); }
-  int32_t DrawAdditive(int32_t x, int32_t y, Image* image) {
-    return additiveRoutine(x, y, image);
-  }
+  int32_t DrawAdditive(int32_t x, int32_t y, Image* image) { return additiveRoutine(x, y, image); }
   bool Clip(int32_t x, int32_t y, const Image* image, int32_t& destOffset, int32_t& srcOffset,
             int32_t& visibleWidth, int32_t& visibleHeight) const;
   int32_t DrawTiled(int32_t x, int32_t y, Image* image);
@@ -118,8 +116,8 @@ class WinDX {
   int32_t AddBuffer(SoundX& sound);
 
   // ---- fields, in this order
-  uint8_t* screen;                  // first byte of the locked back buffer
-  std::vector<int32_t> rowOffset;   // i * pitch for rows 0..height (height + 1 entries)
+  uint8_t* screen;                 // first byte of the locked back buffer
+  std::vector<int32_t> rowOffset;  // i * pitch for rows 0..height (height + 1 entries)
   int32_t height;
   int32_t width;
   int32_t pitch;

@@ -1,0 +1,124 @@
+// The window procedure and the input state: key states, the stack of typed
+// characters, the mouse, focus and activation, window moves and closing.
+#include "display/debug_log.h"
+#include "display/windx.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr int32_t kTypedCapacity = static_cast<int32_t>(sizeof(WinDX::typed));
+
+uint32_t LowWord(LPARAM value) {
+  return static_cast<uint32_t>(value) & 0xFFFFu;
+}
+uint32_t HighWord(LPARAM value) {
+  return (static_cast<uint32_t>(value) >> 16) & 0xFFFFu;
+}
+uint8_t LowByte(WPARAM value) {
+  return static_cast<uint8_t>(value & 0xFFu);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Window procedure
+
+LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      break;
+    case WM_MOVE:
+      Zorvo.windowX = static_cast<int32_t>(LowWord(lParam));
+      Zorvo.windowY = static_cast<int32_t>(HighWord(lParam));
+      break;
+    case WM_SETFOCUS:
+      // Focus restarts presentation only once start-up has completed.
+      if (Zorvo.status == READY) {
+        Zorvo.active = 1;
+        Zorvo.ViewUpdate();
+      }
+      break;
+    case WM_KILLFOCUS:
+      Zorvo.active = 0;
+      break;
+    case WM_CLOSE:
+      DestroyWindow(window);
+      break;
+    case WM_ACTIVATEAPP:
+      Zorvo.active = static_cast<int32_t>(wParam);
+      break;
+    case WM_KEYDOWN:
+      Zorvo.keyDown[LowByte(wParam)] = 1;
+      break;
+    case WM_KEYUP:
+      Zorvo.keyDown[LowByte(wParam)] = 0;
+      break;
+    case WM_CHAR:
+      Zorvo.AddTyped(LowByte(wParam));
+      break;
+    case WM_MOUSEMOVE:
+      Zorvo.MouseMove(static_cast<int>(LowWord(lParam)), static_cast<int>(HighWord(lParam)));
+      break;
+    case WM_LBUTTONDOWN:
+      Zorvo.MouseDown(1);
+      break;
+    case WM_RBUTTONDOWN:
+      Zorvo.MouseDown(2);
+      break;
+    case WM_MBUTTONDOWN:
+      Zorvo.MouseDown(16);
+      break;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+      Zorvo.MouseUp();
+      break;
+    default:
+      break;
+  }
+  // Every message, handled or not, also gets the default handling.
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// ---------------------------------------------------------------------------
+// Keyboard
+
+void WinDX::AddTyped(uint8_t character) {
+  if (typedCount >= 0 && typedCount < kTypedCapacity) {
+    typed[typedCount] = character;
+    ++typedCount;
+    return;
+  }
+  debugLog.Write("WinDX: Keyboard buffer overflow.\n", "");
+}
+
+char WinDX::GetKey() {
+  if (typedCount <= 0) return 0;
+  // A count beyond the stack (set from outside) reads only what exists.
+  if (typedCount > kTypedCapacity) typedCount = kTypedCapacity;
+  --typedCount;
+  return static_cast<char>(typed[typedCount]);
+}
+
+// ---------------------------------------------------------------------------
+// Mouse
+
+void WinDX::MouseMove(int x, int y) {
+  mousePrevX = mouseX;
+  mousePrevY = mouseY;
+  mouseX = x;
+  mouseY = y;
+  mouseMoved = 1;
+}
+
+void WinDX::MouseDown(int button) {
+  mouseDown = 1;
+  mouseButtons = button;
+}
+
+void WinDX::MouseUp() {
+  mouseDown = 0;
+  mouseButtons = 0;
+}

@@ -1,0 +1,207 @@
+// Start-up and shut-down of the display context: the window class, the main
+// window, the draw device and the sound device. Every step leaves its status
+// code in `status`; nothing here shows an error (the entry point reports it).
+#include "display/debug_log.h"
+#include "display/windx.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr const char* kClassName = "Zorvo";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Initialize
+
+bool WinDX::Initialize(int fullscreenRequest, int xres, int yres) {
+  reqFullscreen = fullscreenRequest;
+  reqXres = xres;
+  reqYres = yres;
+
+  debugLog.Open("debug.txt");
+  debugLog.Write("WindowsDX: Initialization started.\n", "");
+
+  if (!RegisterWindowClass()) return false;
+  if (!CreateWindows()) return false;
+  if (!ShowMainWindow()) return false;
+
+  if (!StartDirectDraw()) return false;
+  if (!CreateSurface()) return false;
+  // Characters typed before the surfaces existed are dropped.
+  typedCount = 0;
+
+  if (!StartDirectSound()) return false;
+
+  debugLog.Write("WindowsDX: Initialization finished OK.\n", "");
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Window class and windows
+
+bool WinDX::RegisterWindowClass() {
+  WNDCLASSA windowClass{};
+  windowClass.style = CS_HREDRAW | CS_VREDRAW;
+  windowClass.lpfnWndProc = WindowProc;
+  windowClass.cbClsExtra = 0;
+  windowClass.cbWndExtra = 0;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = nullptr;
+  windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  windowClass.lpszMenuName = "Menu";
+  windowClass.lpszClassName = kClassName;
+  if (RegisterClassA(&windowClass) == 0) {
+    status = INITCLASS_FAILED;
+    return false;
+  }
+  status = INITCLASS_OK;
+  return true;
+}
+
+bool WinDX::CreateWindows() {
+  // The depth test comes first, before any window exists, in both modes. The
+  // main window is still null here, so the device context is the screen's.
+  HDC screenDc = GetDC(window);
+  bitsPerPixel = screenDc != nullptr ? GetDeviceCaps(screenDc, BITSPIXEL) : 0;
+  if (screenDc != nullptr) ReleaseDC(window, screenDc);
+  if (bitsPerPixel != 16) {
+    status = BPP_FAILED;
+    return false;
+  }
+
+  desktopWidth = GetSystemMetrics(SM_CXSCREEN);
+  desktopHeight = GetSystemMetrics(SM_CYSCREEN);
+  fullscreen = reqFullscreen;
+
+  DWORD style;
+  if (fullscreen == 1) {
+    // A full-screen request is not compared with the desktop.
+    width = reqXres;
+    height = reqYres;
+    style = WS_POPUP;
+  } else {
+    if (reqXres > desktopWidth || reqYres > desktopHeight) {
+      status = REQSIZE_FAILED;
+      return false;
+    }
+    width = reqXres < 1 ? desktopWidth : reqXres;
+    height = reqYres < 1 ? desktopHeight : reqYres;
+    style = WS_SYSMENU;
+  }
+
+  clipLeft = 0;
+  clipTop = 0;
+  clipRight = width - 1;
+  clipBottom = height - 1;
+
+  // A temporary window of the requested outer size measures the frame the
+  // style adds. It is never shown and not kept.
+  HWND measure = CreateWindowExA(WS_EX_APPWINDOW, kClassName, "", style, 0, 0, width, height,
+                                 nullptr, instance);
+  if (measure == nullptr) {
+    status = INITWINTEMP_FAILED;
+    return false;
+  }
+  status = INITWINTEMP_OK;
+
+  RECT client{0, 0, 0, 0};
+  GetClientRect(measure, &client);
+  const int clientWidth = client.right - client.left;
+  const int clientHeight = client.bottom - client.top;
+  // The outer size whose client area is exactly width x height.
+  const int frameWidth = 2 * width - clientWidth;
+  const int frameHeight = 2 * height - clientHeight;
+
+  int x = 0;
+  int y = 0;
+  if (fullscreen != 1) {
+    x = (desktopWidth >> 1) - (frameWidth >> 1);
+    y = (desktopHeight >> 1) - (frameHeight >> 1);
+  }
+
+  window = CreateWindowExA(WS_EX_APPWINDOW, kClassName, "", style, x, y, frameWidth, frameHeight,
+                           nullptr, instance);
+  if (window == nullptr) {
+    status = INITWINREAL_FAILED;
+    return false;
+  }
+  status = INITWINREAL_OK;
+  return true;
+}
+
+bool WinDX::ShowMainWindow() {
+  ShowWindow(window, showCommand);
+  if (UpdateWindow(window) == 0) {
+    status = SHOWWIN_FAILED;
+    return false;
+  }
+  status = SHOWWIN_OK;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Devices
+
+bool WinDX::StartDirectDraw() {
+  IDirectDraw* device = nullptr;
+  if (DirectDrawCreate(nullptr, &device, nullptr) != DD_OK || device == nullptr) {
+    directDraw = nullptr;
+    status = DDSTART_FAILED;
+    return false;
+  }
+  directDraw = device;
+  status = DDSTART_OK;
+
+  const DWORD level = fullscreen == 1 ? (DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN) : DDSCL_NORMAL;
+  if (directDraw->SetCooperativeLevel(window, level) != DD_OK) {
+    status = DDSETLEVEL_FAILED;
+    return false;
+  }
+  status = DDSETLEVEL_OK;
+  return true;
+}
+
+bool WinDX::StartDirectSound() {
+  IDirectSound* device = nullptr;
+  if (DirectSoundCreate(nullptr, &device, nullptr) != DS_OK || device == nullptr) {
+    directSound = nullptr;
+    status = SOUNDINIT_FAILED;
+    return false;
+  }
+  directSound = device;
+  if (directSound->SetCooperativeLevel(window, DSSCL_NORMAL) != DS_OK) {
+    directSound->Release();
+    directSound = nullptr;
+    status = SOUNDCOOP_FAILED;
+    return false;
+  }
+  // Success leaves the status READY.
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Shut-down
+
+bool WinDX::CleanUp() {
+  // The sound device and its buffers live until the process ends.
+  if (backSurface != nullptr) {
+    backSurface->Release();
+    backSurface = nullptr;
+  }
+  if (primarySurface != nullptr) {
+    primarySurface->Release();
+    primarySurface = nullptr;
+  }
+  if (directDraw != nullptr) {
+    directDraw->Release();
+    directDraw = nullptr;
+  }
+  return true;
+}
+
+void WinDX::Quit() {
+  PostQuitMessage(0);
+}
