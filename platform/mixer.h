@@ -1,0 +1,93 @@
+// The sound mixer shared by every backend (internal to the platform layer).
+//
+// A sound buffer (platform/dsound.h) keeps its samples in its own PCM format:
+// 8-bit unsigned or 16-bit signed, mono or stereo, at any rate. Whenever those
+// samples change, the buffer converts a copy of them to the device format
+// (signed 16-bit at the device's rate and channel count) with SDL's
+// SDL_AudioStream, and hands the copy to its `Voice`. The mixer then only
+// scales and adds voices, so a sound that is played many times is resampled
+// once, not on every play.
+//
+// Threads: Mix runs on the audio thread (sdl) or inside sim::PullAudio (sim).
+// Every other access to a Voice's fields, and Attach/Detach/SetDeviceFormat,
+// happens while the caller holds CurrentBackend().LockAudio(), so it never
+// overlaps a Mix.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/platform.h"
+
+namespace platform {
+
+// A PCM sample format as a sound buffer stores it.
+struct PcmFormat {
+  int rate;      // frames per second
+  int channels;  // 1 or 2
+  int bits;      // 8 (unsigned) or 16 (signed, little-endian)
+};
+
+// One buffer as the mixer sees it. Positions are in device frames.
+struct Voice {
+  std::vector<int16_t> samples;  // device format, channels interleaved
+  int64_t frames = 0;            // device frames in `samples`
+  int64_t cursor = 0;            // next device frame to mix
+  bool playing = false;
+  bool looping = false;
+  float gainLeft = 1.0f;  // the only gain on a mono device
+  float gainRight = 1.0f;
+  // The buffer's own position (in source frames) that `anchorCursor` stands
+  // for, so that positions read back are exact. Reset to 0 with the cursor
+  // when a sound plays to its end.
+  int64_t anchorSource = 0;
+  int64_t anchorCursor = 0;
+};
+
+class Mixer final : public AudioSink {
+ public:
+  // Adds every playing voice, scaled by its gains, into `frames` frames of the
+  // device format. A voice that reaches its end stops with its cursor at 0,
+  // unless it loops.
+  void Mix(int16_t* out, int frames) override;
+
+  // The device format voices are converted to; {0, 0} while no device is open.
+  void SetDeviceFormat(AudioFormat format) { format_ = format; }
+  AudioFormat DeviceFormat() const { return format_; }
+
+  // Adds or removes a voice; a voice must be detached before it is destroyed.
+  void Attach(Voice* voice);
+  void Detach(Voice* voice);
+
+ private:
+  AudioFormat format_{0, 0};
+  std::vector<Voice*> voices_;
+};
+
+// The one mixer. Never destroyed, so an audio thread that outlives static
+// destruction still finds it.
+Mixer& TheMixer();
+
+// Converts `bytes` bytes of samples in `source` format (only whole frames are
+// used) to signed 16-bit samples in `device` format, replacing `out`. Uses
+// SDL_AudioStream, flushed at the end so no sample stays behind. False when
+// SDL cannot build the conversion or memory runs out; `out` is then empty.
+bool ConvertToDevice(const uint8_t* data, size_t bytes, PcmFormat source, AudioFormat device,
+                     std::vector<int16_t>* out);
+
+// The number of device frames that ConvertToDevice makes of `sourceFrames`
+// frames, give or take a few: the bound used before converting.
+int64_t DeviceFramesFor(int64_t sourceFrames, int sourceRate, int deviceRate);
+
+// Linear gain of an attenuation in hundredths of a decibel (0 is 1.0;
+// DSBVOLUME_MIN and below are silent).
+float GainOfAttenuation(LONG hundredthsOfDb);
+
+// Left and right gains of a volume and a pan: the pan attenuates the channel
+// away from its side by |pan| hundredths of a decibel, so DSBPAN_LEFT silences
+// the right channel and the centre leaves both at the volume's gain.
+void GainsOfVolumePan(LONG volume, LONG pan, float* left, float* right);
+
+}  // namespace platform
