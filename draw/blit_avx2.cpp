@@ -1,0 +1,188 @@
+// AVX2 kernels: sixteen 16-bit pixels per step, then one step of eight and a
+// scalar tail. Built with -mavx2 and only called after a run-time check of the
+// processor. The arithmetic is that of the SSE2 kernels in wider registers.
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "draw/blit_internal.h"
+
+namespace blit {
+
+namespace {
+
+struct Masks {
+  __m256i red;
+  __m256i green;
+  __m256i blue;
+};
+
+Masks LoadMasks(const Job& job) {
+  return {_mm256_set1_epi16(static_cast<short>(job.redMask)),
+          _mm256_set1_epi16(static_cast<short>(job.greenMask)),
+          _mm256_set1_epi16(static_cast<short>(job.blueMask))};
+}
+
+inline __m256i Load16(const uint16_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+inline void Store16(uint16_t* p, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+inline __m128i Load8(const uint16_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void Store8(uint16_t* p, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+// Sixteen (eight) alpha bytes as 16-bit lanes holding A << 8.
+inline __m256i LoadAlpha16(const uint8_t* p) {
+  return _mm256_slli_epi16(
+      _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))), 8);
+}
+inline __m128i LoadAlpha8(const uint8_t* p) {
+  return _mm_unpacklo_epi8(_mm_setzero_si128(),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+// The eight-lane helpers work on the low halves of the masks.
+inline __m128i Lo(__m256i v) {
+  return _mm256_castsi256_si128(v);
+}
+
+inline __m256i Masked16(__m256i d, __m256i s) {
+  return _mm256_blendv_epi8(s, d, _mm256_cmpeq_epi16(s, _mm256_setzero_si256()));
+}
+inline __m128i Masked8(__m128i d, __m128i s) {
+  return _mm_blendv_epi8(s, d, _mm_cmpeq_epi16(s, _mm_setzero_si128()));
+}
+
+inline __m256i Alpha16(__m256i d, __m256i s, __m256i a8, const Masks& m) {
+  const __m256i blue = _mm256_mulhi_epu16(_mm256_and_si256(d, m.blue), a8);
+  const __m256i green =
+      _mm256_and_si256(_mm256_mulhi_epu16(_mm256_and_si256(d, m.green), a8), m.green);
+  const __m256i red = _mm256_and_si256(_mm256_mulhi_epu16(_mm256_and_si256(d, m.red), a8), m.red);
+  const __m256i r = _mm256_add_epi16(_mm256_or_si256(blue, _mm256_or_si256(green, red)), s);
+  const __m256i keep = _mm256_cmpeq_epi16(a8, _mm256_set1_epi16(static_cast<short>(0xFF00)));
+  return _mm256_blendv_epi8(r, d, keep);
+}
+inline __m128i Alpha8(__m128i d, __m128i s, __m128i a8, const Masks& m) {
+  const __m128i blue = _mm_mulhi_epu16(_mm_and_si128(d, Lo(m.blue)), a8);
+  const __m128i green =
+      _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(d, Lo(m.green)), a8), Lo(m.green));
+  const __m128i red = _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(d, Lo(m.red)), a8), Lo(m.red));
+  const __m128i r = _mm_add_epi16(_mm_or_si128(blue, _mm_or_si128(green, red)), s);
+  const __m128i keep = _mm_cmpeq_epi16(a8, _mm_set1_epi16(static_cast<short>(0xFF00)));
+  return _mm_blendv_epi8(r, d, keep);
+}
+
+// min((S AND M) + (D AND M), M) in 16-bit lanes.
+inline __m256i AddChannel16(__m256i d, __m256i s, __m256i mask) {
+  return _mm256_min_epu16(_mm256_adds_epu16(_mm256_and_si256(s, mask), _mm256_and_si256(d, mask)),
+                          mask);
+}
+inline __m128i AddChannel8(__m128i d, __m128i s, __m128i mask) {
+  return _mm_min_epu16(_mm_adds_epu16(_mm_and_si128(s, mask), _mm_and_si128(d, mask)), mask);
+}
+
+inline __m256i Additive16(__m256i d, __m256i s, __m256i a8, const Masks& m) {
+  const __m256i r =
+      _mm256_or_si256(AddChannel16(d, s, m.blue),
+                      _mm256_or_si256(AddChannel16(d, s, m.green), AddChannel16(d, s, m.red)));
+  const __m256i keep =
+      _mm256_or_si256(_mm256_cmpeq_epi16(a8, _mm256_set1_epi16(static_cast<short>(0xFF00))),
+                      _mm256_cmpeq_epi16(s, _mm256_setzero_si256()));
+  return _mm256_blendv_epi8(r, d, keep);
+}
+inline __m128i Additive8(__m128i d, __m128i s, __m128i a8, const Masks& m) {
+  const __m128i r =
+      _mm_or_si128(AddChannel8(d, s, Lo(m.blue)),
+                   _mm_or_si128(AddChannel8(d, s, Lo(m.green)), AddChannel8(d, s, Lo(m.red))));
+  const __m128i keep = _mm_or_si128(_mm_cmpeq_epi16(a8, _mm_set1_epi16(static_cast<short>(0xFF00))),
+                                    _mm_cmpeq_epi16(s, _mm_setzero_si128()));
+  return _mm_blendv_epi8(r, d, keep);
+}
+
+// One row copy: sixteen words per step and an overlapping last step.
+inline void CopyRow(uint16_t* dst, const uint16_t* src, int32_t w) {
+  if (w >= 16) {
+    int32_t x = 0;
+    for (; x + 16 <= w; x += 16) Store16(dst + x, Load16(src + x));
+    if (x < w) Store16(dst + w - 16, Load16(src + w - 16));
+  } else if (w >= 8) {
+    Store8(dst, Load8(src));
+    Store8(dst + w - 8, Load8(src + w - 8));
+  } else {
+    std::memcpy(dst, src, static_cast<size_t>(w) * 2);
+  }
+}
+
+}  // namespace
+
+void plain_16_avx2(const Job& job) {
+  if (job.w == job.dstStride && job.w == job.srcStride) {
+    // Rows follow each other on both sides: one block.
+    std::memcpy(job.dst, job.src, static_cast<size_t>(job.w) * job.h * 2);
+    return;
+  }
+  uint16_t* dst = job.dst;
+  const uint16_t* src = job.src;
+  for (int32_t y = 0; y < job.h; ++y, dst += job.dstStride, src += job.srcStride) {
+    CopyRow(dst, src, job.w);
+  }
+}
+
+void masked_16_avx2(const Job& job) {
+  uint16_t* dst = job.dst;
+  const uint16_t* src = job.src;
+  for (int32_t y = 0; y < job.h; ++y, dst += job.dstStride, src += job.srcStride) {
+    int32_t x = 0;
+    for (; x + 16 <= job.w; x += 16) Store16(dst + x, Masked16(Load16(dst + x), Load16(src + x)));
+    if (x + 8 <= job.w) {
+      Store8(dst + x, Masked8(Load8(dst + x), Load8(src + x)));
+      x += 8;
+    }
+    for (; x < job.w; ++x) dst[x] = MaskedPixel(dst[x], src[x]);
+  }
+}
+
+void alpha_16_avx2(const Job& job) {
+  const Masks m = LoadMasks(job);
+  uint16_t* dst = job.dst;
+  const uint16_t* src = job.src;
+  const uint8_t* alpha = job.alpha;
+  for (int32_t y = 0; y < job.h;
+       ++y, dst += job.dstStride, src += job.srcStride, alpha += job.srcStride) {
+    int32_t x = 0;
+    for (; x + 16 <= job.w; x += 16) {
+      Store16(dst + x, Alpha16(Load16(dst + x), Load16(src + x), LoadAlpha16(alpha + x), m));
+    }
+    if (x + 8 <= job.w) {
+      Store8(dst + x, Alpha8(Load8(dst + x), Load8(src + x), LoadAlpha8(alpha + x), m));
+      x += 8;
+    }
+    for (; x < job.w; ++x) dst[x] = AlphaPixel(dst[x], src[x], alpha[x], job);
+  }
+}
+
+void additive_16_avx2(const Job& job) {
+  const Masks m = LoadMasks(job);
+  uint16_t* dst = job.dst;
+  const uint16_t* src = job.src;
+  const uint8_t* alpha = job.alpha;
+  for (int32_t y = 0; y < job.h;
+       ++y, dst += job.dstStride, src += job.srcStride, alpha += job.srcStride) {
+    int32_t x = 0;
+    for (; x + 16 <= job.w; x += 16) {
+      Store16(dst + x, Additive16(Load16(dst + x), Load16(src + x), LoadAlpha16(alpha + x), m));
+    }
+    if (x + 8 <= job.w) {
+      Store8(dst + x, Additive8(Load8(dst + x), Load8(src + x), LoadAlpha8(alpha + x), m));
+      x += 8;
+    }
+    for (; x < job.w; ++x) dst[x] = AdditivePixel(dst[x], src[x], alpha[x], job);
+  }
+}
+
+}  // namespace blit

@@ -1,0 +1,143 @@
+// Kernel lists and the choice among them.
+#include <cstdlib>
+#include <cstring>
+
+#include "draw/blit.h"
+#include "draw/blit_internal.h"
+
+namespace blit {
+
+namespace {
+
+constexpr KernelEntry kPlain[] = {
+    {"plain_16_avx2", Isa::Avx2, plain_16_avx2},
+    {"plain_16_sse2", Isa::Sse2, plain_16_sse2},
+    {"plain_16_scalar", Isa::None, plain_16_scalar},
+};
+constexpr KernelEntry kMasked[] = {
+    {"masked_16_avx2", Isa::Avx2, masked_16_avx2},
+    {"masked_16_sse2", Isa::Sse2, masked_16_sse2},
+    {"masked_16_scalar", Isa::None, masked_16_scalar},
+};
+constexpr KernelEntry kAlpha[] = {
+    {"alpha_16_avx2", Isa::Avx2, alpha_16_avx2},
+    {"alpha_16_sse2", Isa::Sse2, alpha_16_sse2},
+    {"alpha_16_scalar", Isa::None, alpha_16_scalar},
+};
+constexpr KernelEntry kAdditive[] = {
+    {"additive_16_avx2", Isa::Avx2, additive_16_avx2},
+    {"additive_16_sse2", Isa::Sse2, additive_16_sse2},
+    {"additive_16_scalar", Isa::None, additive_16_scalar},
+};
+
+template <size_t N>
+constexpr KernelList ListOf(const KernelEntry (&entries)[N]) {
+  return {entries, static_cast<int>(N)};
+}
+
+// The names of the kernels in use, beside the pointers in `active`.
+struct ActiveNames {
+  const char* plain;
+  const char* masked;
+  const char* alpha;
+  const char* additive;
+};
+ActiveNames activeNames = {nullptr, nullptr, nullptr, nullptr};
+
+const KernelEntry& Choose(KernelList list, bool fast) {
+  for (int i = 0; i < list.count; ++i) {
+    const KernelEntry& entry = list.entries[i];
+    if (entry.requires_ == Isa::None || (fast && CpuHas(entry.requires_))) return entry;
+  }
+  return list.entries[list.count - 1];
+}
+
+void Select(bool fast) {
+  const KernelEntry& plain = Choose(ListOf(kPlain), fast);
+  const KernelEntry& masked = Choose(ListOf(kMasked), fast);
+  const KernelEntry& alpha = Choose(ListOf(kAlpha), fast);
+  const KernelEntry& additive = Choose(ListOf(kAdditive), fast);
+  active = {plain.run, masked.run, alpha.run, additive.run};
+  activeNames = {plain.name, masked.name, alpha.name, additive.name};
+}
+
+// ZORVO_NO_SIMD=1 (any value but "0" or empty) turns the fast paths off.
+bool FastPathsWanted() {
+  const char* value = std::getenv("ZORVO_NO_SIMD");
+  return value == nullptr || value[0] == '\0' || std::strcmp(value, "0") == 0;
+}
+
+void SelectOnce() {
+  if (activeNames.plain == nullptr) Select(FastPathsWanted());
+}
+
+// Until the first draw the slots point here: choose, then run the choice.
+void FirstPlain(const Job& job) {
+  SelectOnce();
+  active.plain(job);
+}
+void FirstMasked(const Job& job) {
+  SelectOnce();
+  active.masked(job);
+}
+void FirstAlpha(const Job& job) {
+  SelectOnce();
+  active.alpha(job);
+}
+void FirstAdditive(const Job& job) {
+  SelectOnce();
+  active.additive(job);
+}
+
+}  // namespace
+
+Active active = {FirstPlain, FirstMasked, FirstAlpha, FirstAdditive};
+
+KernelList PlainKernels() {
+  return ListOf(kPlain);
+}
+KernelList MaskedKernels() {
+  return ListOf(kMasked);
+}
+KernelList AlphaKernels() {
+  return ListOf(kAlpha);
+}
+KernelList AdditiveKernels() {
+  return ListOf(kAdditive);
+}
+
+bool CpuHas(Isa isa) {
+  __builtin_cpu_init();  // may run before the constructors that set up the cpu model
+  switch (isa) {
+    case Isa::None:
+      return true;
+    case Isa::Sse2:
+      return __builtin_cpu_supports("sse2");
+    case Isa::Avx2:
+      return __builtin_cpu_supports("avx2");
+  }
+  return false;
+}
+
+}  // namespace blit
+
+void SetBlitFastPaths(bool enabled) {
+  blit::Select(enabled);
+}
+
+const char* ActivePlainKernel() {
+  blit::SelectOnce();
+  return blit::activeNames.plain;
+}
+const char* ActiveMaskedKernel() {
+  blit::SelectOnce();
+  return blit::activeNames.masked;
+}
+const char* ActiveAlphaKernel() {
+  blit::SelectOnce();
+  return blit::activeNames.alpha;
+}
+const char* ActiveAdditiveKernel() {
+  blit::SelectOnce();
+  return blit::activeNames.additive;
+}

@@ -1,0 +1,104 @@
+// Internal: the kernel interface shared by draw_routines.cpp, the kernel
+// translation units (blit_scalar.cpp, blit_sse2.cpp, blit_avx2.cpp) and the
+// differential tests.
+#pragma once
+
+#include <cstdint>
+
+namespace blit {
+
+// One clipped draw: h rows of w pixels. Strides count elements (16-bit words
+// for the destination and the pixel plane, bytes for the alpha plane, which
+// has the pixel plane's stride). `alpha` is null for plain and masked draws.
+struct Job {
+  uint16_t* dst;
+  const uint16_t* src;
+  const uint8_t* alpha;
+  int32_t dstStride;
+  int32_t srcStride;
+  int32_t w;
+  int32_t h;
+  uint16_t redMask;
+  uint16_t greenMask;
+  uint16_t blueMask;
+};
+
+using Kernel = void (*)(const Job& job);
+
+enum class Isa { None, Sse2, Avx2 };
+
+struct KernelEntry {
+  const char* name;
+  Isa requires_;
+  Kernel run;
+};
+
+// The kernel list of each routine, scalar last; `count` entries.
+struct KernelList {
+  const KernelEntry* entries;
+  int count;
+};
+KernelList PlainKernels();
+KernelList MaskedKernels();
+KernelList AlphaKernels();
+KernelList AdditiveKernels();
+
+// True when this processor can run kernels that need `isa`.
+bool CpuHas(Isa isa);
+
+// The kernels in use, reached by the routines through one indirect call.
+struct Active {
+  Kernel plain;
+  Kernel masked;
+  Kernel alpha;
+  Kernel additive;
+};
+extern Active active;
+
+// ---- per-pixel rules, shared by the scalar kernels and the SIMD loop tails.
+// Static so that every translation unit keeps its own copy, compiled with its
+// own instruction-set flags (a shared out-of-line copy built with -mavx2 could
+// otherwise end up in the scalar path).
+
+static inline uint16_t MaskedPixel(uint16_t d, uint16_t s) {
+  return s == 0 ? d : s;
+}
+
+static inline uint16_t AlphaPixel(uint16_t d, uint16_t s, uint8_t a, const Job& job) {
+  if (a == 255) return d;
+  const uint32_t blue = (static_cast<uint32_t>(d & job.blueMask) * a) >> 8;
+  const uint32_t green = ((static_cast<uint32_t>(d & job.greenMask) * a) >> 8) & job.greenMask;
+  const uint32_t red = ((static_cast<uint32_t>(d & job.redMask) * a) >> 8) & job.redMask;
+  return static_cast<uint16_t>((blue | green | red) + s);
+}
+
+static inline uint32_t SaturatedChannel(uint16_t d, uint16_t s, uint16_t mask) {
+  const uint32_t t = static_cast<uint32_t>(s & mask) + static_cast<uint32_t>(d & mask);
+  return t > mask ? mask : t;
+}
+
+static inline uint16_t AdditivePixel(uint16_t d, uint16_t s, uint8_t a, const Job& job) {
+  if (a == 255 || s == 0) return d;
+  return static_cast<uint16_t>(SaturatedChannel(d, s, job.blueMask) |
+                               SaturatedChannel(d, s, job.greenMask) |
+                               SaturatedChannel(d, s, job.redMask));
+}
+
+// ---- kernels (one translation unit per instruction set)
+
+void plain_16_scalar(const Job& job);
+void masked_16_scalar(const Job& job);
+void alpha_16_scalar(const Job& job);
+void additive_16_scalar(const Job& job);
+
+void plain_16_sse2(const Job& job);
+void masked_16_sse2(const Job& job);
+void alpha_16_sse2(const Job& job);
+void additive_16_sse2(const Job& job);
+
+void plain_16_avx2(const Job& job);
+void masked_16_avx2(const Job& job);
+void alpha_16_avx2(const Job& job);
+void additive_16_avx2(const Job& job);
+
+}  // namespace blit

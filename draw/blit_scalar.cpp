@@ -1,0 +1,47 @@
+// The plain scalar kernels: the per-pixel rules as written, one pixel at a
+// time. They are the reference every fast kernel is compared with.
+#include <cstring>
+
+#include "draw/blit_internal.h"
+
+namespace blit {
+
+void plain_16_scalar(const Job& job) {
+  uint16_t* dst = job.dst;
+  const uint16_t* src = job.src;
+  for (int32_t y = 0; y < job.h; ++y, dst += job.dstStride, src += job.srcStride) {
+    std::memcpy(dst, src, static_cast<size_t>(job.w) * 2);
+  }
+}
+
+void masked_16_scalar(const Job& job) {
+  uint16_t* dst = job.dst;
+  const uint16_t* src = job.src;
+  for (int32_t y = 0; y < job.h; ++y, dst += job.dstStride, src += job.srcStride) {
+    for (int32_t x = 0; x < job.w; ++x) {
+      if (src[x] != 0) dst[x] = src[x];
+    }
+  }
+}
+
+void alpha_16_scalar(const Job& job) {
+  uint16_t* dst = job.dst;
+  const uint16_t* src = job.src;
+  const uint8_t* alpha = job.alpha;
+  for (int32_t y = 0; y < job.h;
+       ++y, dst += job.dstStride, src += job.srcStride, alpha += job.srcStride) {
+    for (int32_t x = 0; x < job.w; ++x) dst[x] = AlphaPixel(dst[x], src[x], alpha[x], job);
+  }
+}
+
+void additive_16_scalar(const Job& job) {
+  uint16_t* dst = job.dst;
+  const uint16_t* src = job.src;
+  const uint8_t* alpha = job.alpha;
+  for (int32_t y = 0; y < job.h;
+       ++y, dst += job.dstStride, src += job.srcStride, alpha += job.srcStride) {
+    for (int32_t x = 0; x < job.w; ++x) dst[x] = AdditivePixel(dst[x], src[x], alpha[x], job);
+  }
+}
+
+}  // namespace blit
