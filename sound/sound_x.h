@@ -1,0 +1,58 @@
+// SoundX: one sound's PCM samples in memory, their format, and the link to the
+// sound buffer that plays them (sound/playback.cpp, through Zorvo).
+//
+//   SoundX shot;
+//   if (shot.LoadWav("shot.wav")) Zorvo.Play(shot, 0);
+//
+// LoadWav reads a PCM WAV file of one fixed layout: "RIFF", "WAVE", a 16-byte
+// "fmt " chunk and the "data" chunk, with nothing in between. Samples are
+// kept as the file stores them: 8-bit unsigned, 16-bit signed little-endian,
+// channels interleaved.
+#pragma once
+
+#include <cstdint>
+
+class File;
+class ByteOrder;
+
+class SoundX {
+ public:
+  // Every number 0, no data, no buffer (bufferIndex -1), needsFill 1.
+  SoundX();
+  // Frees the sample data; a buffer made for the sound stays registered.
+  ~SoundX();
+  SoundX(const SoundX&) = delete;
+  SoundX& operator=(const SoundX&) = delete;
+
+  // Loads a PCM WAV file. False when the file is missing, does not have the
+  // layout above, has 0 channels, fewer than 8 or more than 32 bits per
+  // sample or a rate of 0, or its samples cannot be allocated. Fields read
+  // before a failing check (channels, rate, bits) keep their new values; the
+  // samples, their counts and needsFill change only on success. A data size
+  // beyond the end of the file is cut to what the file holds (logged).
+  bool LoadWav(const char* name);
+  // Shortens the sound to `seconds` when it is longer than that; an equal or
+  // greater length, or a sound without data, is left as it is.
+  void Truncate(float seconds);
+  // True when the buffer must be (re)filled before the sound is next played:
+  // it has no buffer yet, or its samples changed since the last fill.
+  bool NeedsFill() const { return bufferIndex == -1 || needsFill == 1; }
+
+  // Reads 4 bytes and compares them with `tag` (4 characters, no terminator
+  // needed). False on a short read or a mismatch.
+  static bool CheckTag(File& file, ByteOrder& order, const char* tag);
+  // Reads a 4-byte value and converts it with the codec's ReadUL. False on a
+  // short read (`out` is then unchanged).
+  static bool ReadValue(File& file, ByteOrder& order, int32_t& out);
+
+  // ---- fields, in this order
+  int32_t rate;         // samples per second
+  uint16_t bits;        // bits per sample
+  uint16_t channels;    // number of channels
+  float duration;       // seconds: frames / rate
+  int32_t frames;       // sample frames (one sample per channel each)
+  int32_t dataBytes;    // bytes of sample data
+  uint8_t* data;        // the samples, dataBytes bytes, owned
+  int32_t bufferIndex;  // index of the sound's buffer in Zorvo's registry, or -1
+  uint8_t needsFill;    // 1 when the buffer must be filled from data before playing
+};
