@@ -10,10 +10,12 @@
 // block is touched. The additions run left to right as written.
 
 Vec3F& Vec3F::Cross(const Vec3F& o) {
-  const double ox = x, oy = y, oz = z;
-  x = oy * o.z - oz * o.y;
-  y = oz * o.x - ox * o.z;
-  z = ox * o.y - oy * o.x;
+  // o may be this vector: read both before writing.
+  const double ax = x, ay = y, az = z;
+  const double bx = o.x, by = o.y, bz = o.z;
+  x = ay * bz - az * by;
+  y = az * bx - ax * bz;
+  z = ax * by - ay * bx;
   return *this;
 }
 
