@@ -6,7 +6,7 @@
 
 namespace {
 
-// Degrees to radians, as the library has always converted them.
+// Degrees to radians: the double nearest 3.141592 / 180, slightly below pi / 180.
 constexpr double kDegreesToRadians = 0.01745328888888889;
 
 // trunc(numerator / denominator) for a pixel offset. A zero denominator or a

@@ -378,7 +378,10 @@ TEST(CameraLeaks, ManyFramesOfSetterCallsReleaseEveryBlock) {
       camera.SetNear(1.0 + frame % 3);
       camera.SetFar(5000.0 + frame);
       camera.SetViewSize(1.0 + frame % 2);
-      if (frame % 100 == 0) camera.SetProjection(mine), camera.SetCustomProjection(0);
+      if (frame % 100 == 0) {
+        camera.SetProjection(mine);
+        camera.SetCustomProjection(0);
+      }
       Vec3F p(1, 2, 3);
       Vec4F out;
       camera.Unproject(p, out);
