@@ -43,7 +43,7 @@ class TiffTest : public ::testing::Test {
 };
 
 // Runs a shell command in the work directory; the test fails when it fails.
-inline void Run(const std::string& command) {
+inline void Shell(const std::string& command) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
