@@ -1,0 +1,175 @@
+// The sdl backend: its state, the start of SDL's video on a real display, the
+// screen it reports, and the shut-down at exit.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/sdl/sdl_internal.h"
+
+namespace platform::sdl {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Internal helpers
+
+// Drivers that run without any display. SDL falls back to the first of them
+// when no display can be opened; this backend uses them only when
+// SDL_VIDEODRIVER names them.
+bool IsOffscreenDriver(const char* name) {
+  return std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0 ||
+         std::strcmp(name, "evdev") == 0;
+}
+
+// The compiled-in video drivers that need a real display, comma-separated.
+std::string DisplayDrivers() {
+  std::string list;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* name = SDL_GetVideoDriver(i);
+    if (name == nullptr || IsOffscreenDriver(name)) continue;
+    if (!list.empty()) list += ',';
+    list += name;
+  }
+  return list;
+}
+
+// What the screen reads as while no display is open: 16 bits deep and as large
+// as a window may be, so that start-up goes on to create its window, which is
+// where the missing display is reported.
+constexpr ScreenInfo kNoDisplayScreen{16384, 16384, 16};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Shared helpers
+
+SdlState& State() {
+  static SdlState* state = new SdlState;  // never destroyed: valid during exit
+  return *state;
+}
+
+bool EnsureVideo() {
+  SdlState& s = State();
+  if (s.quit) return false;
+  if (s.videoTried) return s.videoReady;
+  s.videoTried = true;
+
+  // Signals end the process as usual instead of becoming quit events; a
+  // full-screen window stays when another one takes focus.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+
+  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+  const bool explicitDriver = requested != nullptr && requested[0] != '\0';
+  s.videoError.clear();
+  if (!explicitDriver) {
+    const std::string drivers = DisplayDrivers();
+    if (drivers.empty()) {
+      s.videoError = "no video driver for a display is built in";
+    } else {
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
+  }
+  if (s.videoError.empty()) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      s.videoError = SDL_GetError();
+    } else if (const char* driver = SDL_GetCurrentVideoDriver();
+               !explicitDriver && (driver == nullptr || IsOffscreenDriver(driver))) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      s.videoError = "only an off-screen video driver could start";
+    }
+  }
+  if (!s.videoError.empty()) {
+    const char* display = SDL_getenv("DISPLAY");
+    std::fprintf(stderr,
+                 "sdl: cannot open a display (DISPLAY is %s%s%s): %s\n"
+                 "sdl: set DISPLAY, or SDL_VIDEODRIVER=offscreen to run without one\n",
+                 display != nullptr ? "\"" : "not set", display != nullptr ? display : "",
+                 display != nullptr ? "\"" : "", s.videoError.c_str());
+    std::fflush(stderr);
+    return false;
+  }
+  RegisterExitHandler();
+  s.videoReady = true;
+  return true;
+}
+
+bool EnsureVideoWithClass(const std::string& className) {
+  SdlState& s = State();
+  if (!EnsureVideo()) return false;
+  // SDL takes the X11 (and Wayland) class of its windows from the environment
+  // when its video starts. The first window names the class; video started
+  // earlier (to read the screen) starts again with it, which is possible while
+  // no SDL window exists. A class set by the user in the environment stays.
+  if (s.userWmClass || className.empty() || className == s.wmClass) return true;
+  for (auto& entry : s.windows) {
+    if (entry.second->window != nullptr) return true;  // too late: keep the one in use
+  }
+  setenv("SDL_VIDEO_X11_WMCLASS", className.c_str(), 1);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", className.c_str(), 1);
+  s.wmClass = className;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  s.videoReady = false;
+  s.videoTried = false;
+  return EnsureVideo();
+}
+
+void RegisterExitHandler() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  std::atexit(ShutDownAtExit);
+}
+
+void ShutDownAtExit() {
+  SdlState& s = State();
+  if (s.quit) return;
+  if (s.audio.device != 0) {
+    SDL_CloseAudioDevice(s.audio.device);
+    s.audio.device = 0;
+    s.audio.sink = nullptr;
+  }
+  for (auto& entry : s.windows) DestroySdlObjects(entry.second.get());
+  s.quit = true;
+  s.videoReady = false;
+  SDL_Quit();
+}
+
+// ---------------------------------------------------------------------------
+// The backend: construction and the screen
+
+SdlBackend::SdlBackend() {
+  const char* wmClass = SDL_getenv("SDL_VIDEO_X11_WMCLASS");
+  State().userWmClass = wmClass != nullptr && wmClass[0] != '\0';
+}
+
+SdlBackend::~SdlBackend() {
+  ShutDownAtExit();
+}
+
+ScreenInfo SdlBackend::Screen() {
+  if (!EnsureVideo()) return kNoDisplayScreen;
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0) {
+    return kNoDisplayScreen;
+  }
+  // The screen always reads as 16 bits with 5-6-5 masks, whatever the real
+  // depth: presentation converts.
+  return {mode.w, mode.h, 16};
+}
+
+// SDL sizes a window by its client area and the window manager adds its
+// decoration outside it, so no style has a frame here: the client area of a
+// window is exactly the size it was created with.
+FrameExtents SdlBackend::Frame(DWORD style) {
+  (void)style;
+  return {0, 0, 0, 0};
+}
+
+std::unique_ptr<Backend> CreateBackend() {
+  return std::make_unique<SdlBackend>();
+}
+
+}  // namespace platform::sdl

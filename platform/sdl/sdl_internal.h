@@ -1,0 +1,181 @@
+// Internal to the sdl backend: its private state and the helpers its service
+// files share. Nothing outside platform/sdl/ (and the backend's own tests)
+// includes this header.
+//
+// The backend shows each shown window of the layer as an SDL window with a
+// renderer and a streaming 32-bit texture. The layer's surfaces stay plain
+// memory; presenting expands their 16-bit pixels into the texture and shows it,
+// paced to the display's refresh. SDL events become window messages in
+// PumpEvents. Service files:
+//   sdl_backend.cpp      start-up of SDL's video, the screen, the factory
+//   sdl_windows.cpp      windows, events to messages, keyboard, focus
+//   sdl_present.cpp      surfaces, full screen, presentation and pacing
+//   sdl_audio.cpp        the sound output
+//   sdl_message_box.cpp  modal message boxes
+#pragma once
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace platform::sdl {
+
+// ---------------------------------------------------------------------------
+// Types
+
+// One window of the layer as this backend sees it. The SDL window exists from
+// the first time the layer shows the window until it is destroyed; a window
+// that is never shown (such as one made only to measure a frame) never gets
+// one.
+struct SdlWindow {
+  HWND handle = nullptr;
+  DWORD style = 0;
+  std::string className;
+  std::string title;
+  RECT client{};  // client rectangle in screen coordinates, as last told to the layer
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;  // streaming ARGB8888, textureWidth x textureHeight
+  int textureWidth = 0;
+  int textureHeight = 0;
+  bool fullscreen = false;  // DDSCL_FULLSCREEN was asked for this window
+  bool presented = false;   // the texture holds a frame to show again on exposure
+};
+
+// A 16-bit to ARGB8888 table for one set of masks.
+struct ExpandTable {
+  uint32_t redMask = 0, greenMask = 0, blueMask = 0;
+  std::vector<uint32_t> argb;  // 65536 entries once built
+};
+
+// Pacing of presentation to the display's refresh.
+struct Pacing {
+  std::chrono::steady_clock::time_point lastTick{};  // the last refresh tick; zero before any
+  bool presentedSinceIdle = false;  // a present paced the frame the loop is running
+  uint64_t presents = 0;            // presents shown
+  uint64_t waits = 0;               // refresh ticks the backend waited for itself
+};
+
+// The sound output.
+struct AudioState {
+  SDL_AudioDeviceID device = 0;
+  AudioSink* sink = nullptr;
+  AudioFormat format{0, 0};
+};
+
+// Everything the backend keeps between calls.
+struct SdlState {
+  bool videoTried = false;   // the first attempt to start video was made
+  bool videoReady = false;   // SDL's video is running on a real display
+  bool quit = false;         // SDL was shut down at exit; do nothing more
+  std::string videoError;    // why video could not start
+  std::string wmClass;       // the window class SDL's video was started with, if ours
+  bool userWmClass = false;  // the environment named a class before we did
+  std::map<HWND, std::unique_ptr<SdlWindow>> windows;
+  bool appActive = false;  // one of our windows has input focus
+  ExpandTable expand;
+  Pacing pacing;
+  AudioState audio;
+};
+
+// ---------------------------------------------------------------------------
+// The backend
+
+class SdlBackend final : public Backend {
+ public:
+  SdlBackend();
+  ~SdlBackend() override;
+
+  const char* Name() const override { return "sdl"; }
+
+  // sdl_backend.cpp
+  ScreenInfo Screen() override;
+  FrameExtents Frame(DWORD style) override;
+
+  // sdl_windows.cpp
+  bool WindowCreated(HWND window, const WindowDesc& desc) override;
+  void WindowShown(HWND window, int showCommand) override;
+  void WindowDestroyed(HWND window) override;
+  void PumpEvents() override;
+  HWND ForegroundWindow() override;
+
+  // sdl_present.cpp (the loop runs a frame without presenting)
+  void QueueEmpty() override;
+
+  // sdl_present.cpp
+  HRESULT SetCooperativeLevel(HWND window, DWORD flags) override;
+  PixelFormat SurfaceFormat(SurfaceRole role) override;
+  bool InVideoMemory(SurfaceRole role) override;
+  void PresentDesktop(const PixelView& desktop, const RECT& changed) override;
+  void PresentFront(const PixelView& front) override;
+
+  // sdl_message_box.cpp
+  int MessageBox(HWND owner, const char* text, const char* caption, UINT type) override;
+
+  // sdl_audio.cpp
+  bool OpenAudio(AudioSink* sink, AudioFormat* obtained) override;
+  void CloseAudio() override;
+  void LockAudio() override;
+  void UnlockAudio() override;
+};
+
+// The registry's factory for this backend (backend_registry.cpp).
+std::unique_ptr<Backend> CreateBackend();
+
+// ---------------------------------------------------------------------------
+// Shared helpers
+
+// The backend's state (one per process).
+SdlState& State();
+
+// Starts SDL's video on a real display the first time it is called; true while
+// it runs. Without a display (and unless SDL_VIDEODRIVER names an off-screen
+// driver) it fails and keeps the reason in State().videoError.
+bool EnsureVideo();
+// The same, with SDL's windows getting `className` as their X11 class (the
+// class is fixed when SDL's video starts, so it may start again for it).
+bool EnsureVideoWithClass(const std::string& className);
+
+// Shuts SDL down at process exit (registered once video or audio starts):
+// closes the sound output, destroys the windows and quits SDL, so that nothing
+// runs during static destruction.
+void ShutDownAtExit();
+// Registers ShutDownAtExit with atexit, once.
+void RegisterExitHandler();
+
+// The layer's window behind an SDL window id, or null.
+SdlWindow* WindowById(uint32_t id);
+SdlWindow* Find(HWND window);
+
+// Destroys the SDL objects of a window (texture, renderer, window).
+void DestroySdlObjects(SdlWindow* w);
+
+// Windows-style virtual-key code of the key at `scancode` (the physical key,
+// independent of the keyboard layout); 0 for keys without one.
+int VirtualKey(SDL_Scancode scancode);
+
+// Appends to `out` the single-byte characters of UTF-8 `text`: code points up
+// to 0xFF become that byte (control characters excepted); longer ones and
+// malformed sequences are dropped.
+void SingleByteCharacters(const char* text, std::string* out);
+
+// Expands `count` pixels of 16 bits with the table's masks into ARGB8888 with
+// full alpha, each channel by bit replication (so the largest value of a
+// channel becomes 255).
+void BuildExpandTable(ExpandTable* table, uint32_t redMask, uint32_t greenMask, uint32_t blueMask);
+void ExpandRow(const ExpandTable& table, const uint16_t* in, uint32_t* out, int count);
+
+// Shows a window's texture again as it was last presented.
+void ShowTexture(SdlWindow* w);
+// Waits for the next refresh tick of the display of `w` (or the first display)
+// unless the present just made already waited for one.
+void PaceToRefresh(SdlWindow* w);
+
+}  // namespace platform::sdl

@@ -1,0 +1,504 @@
+// Windows and messages of the sdl backend: SDL windows for the layer's shown
+// windows, SDL events turned into window messages with the payloads the window
+// procedure expects, the keyboard's virtual-key codes, and the foreground
+// window.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "platform/sdl/sdl_internal.h"
+
+namespace platform::sdl {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Types
+
+// Button and modifier flags of mouse messages' wParam.
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_RBUTTON = 0x0002;
+constexpr WPARAM MK_SHIFT = 0x0004;
+constexpr WPARAM MK_CONTROL = 0x0008;
+constexpr WPARAM MK_MBUTTON = 0x0010;
+
+// Virtual-key codes the layer's header does not name.
+constexpr int VK_SNAPSHOT = 0x2C;
+constexpr int VK_LWIN = 0x5B;
+constexpr int VK_RWIN = 0x5C;
+constexpr int VK_APPS = 0x5D;
+constexpr int VK_NUMPAD0 = 0x60;
+constexpr int VK_MULTIPLY = 0x6A;
+constexpr int VK_ADD = 0x6B;
+constexpr int VK_SUBTRACT = 0x6D;
+constexpr int VK_DECIMAL = 0x6E;
+constexpr int VK_DIVIDE = 0x6F;
+constexpr int VK_F13 = 0x7C;
+constexpr int VK_NUMLOCK = 0x90;
+constexpr int VK_SCROLL = 0x91;
+constexpr int VK_OEM_102 = 0xE2;
+
+// ---------------------------------------------------------------------------
+// Internal helpers
+
+// Two coordinates packed in the 16-bit halves of an lParam.
+LPARAM PackPoint(int x, int y) {
+  return static_cast<LPARAM>((static_cast<uint32_t>(x) & 0xFFFFu) |
+                             ((static_cast<uint32_t>(y) & 0xFFFFu) << 16));
+}
+
+WPARAM MouseFlags(uint32_t buttons) {
+  WPARAM flags = 0;
+  if (buttons & SDL_BUTTON_LMASK) flags |= MK_LBUTTON;
+  if (buttons & SDL_BUTTON_RMASK) flags |= MK_RBUTTON;
+  if (buttons & SDL_BUTTON_MMASK) flags |= MK_MBUTTON;
+  const SDL_Keymod mods = SDL_GetModState();
+  if (mods & KMOD_SHIFT) flags |= MK_SHIFT;
+  if (mods & KMOD_CTRL) flags |= MK_CONTROL;
+  return flags;
+}
+
+bool HasFocus(const SdlWindow* w) {
+  return w->window != nullptr && (SDL_GetWindowFlags(w->window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+// The window keyboard events without a window of their own go to.
+SdlWindow* KeyboardWindow(uint32_t windowId) {
+  if (SdlWindow* w = WindowById(windowId)) return w;
+  for (auto& entry : State().windows) {
+    if (HasFocus(entry.second.get())) return entry.second.get();
+  }
+  return nullptr;
+}
+
+void PostToAll(UINT message, WPARAM wParam, LPARAM lParam) {
+  for (auto& entry : State().windows) {
+    if (entry.second->window != nullptr) PostMessageA(entry.first, message, wParam, lParam);
+  }
+}
+
+// The client area moved to (x, y) on the screen.
+void Moved(SdlWindow* w, int x, int y) {
+  if (w->fullscreen) return;  // a full-screen window stays at the origin
+  if (x == w->client.left && y == w->client.top) return;
+  const LONG width = w->client.right - w->client.left;
+  const LONG height = w->client.bottom - w->client.top;
+  w->client = {x, y, x + width, y + height};
+  NoteWindowMoved(w->handle, x, y);
+  PostMessageA(w->handle, WM_MOVE, 0, PackPoint(x, y));
+}
+
+void FocusGained(SdlWindow* w) {
+  SdlState& s = State();
+  if (!s.appActive) {
+    s.appActive = true;
+    PostToAll(WM_ACTIVATEAPP, 1, 0);
+  }
+  PostMessageA(w->handle, WM_SETFOCUS, 0, 0);
+}
+
+void FocusLost(SdlWindow* w) {
+  PostMessageA(w->handle, WM_KILLFOCUS, 0, 0);
+  SdlState& s = State();
+  for (auto& entry : s.windows) {
+    if (entry.second.get() != w && HasFocus(entry.second.get())) return;
+  }
+  if (s.appActive) {
+    s.appActive = false;
+    PostToAll(WM_ACTIVATEAPP, 0, 0);
+  }
+}
+
+void HandleWindowEvent(const SDL_WindowEvent& e) {
+  SdlWindow* w = WindowById(e.windowID);
+  if (w == nullptr) return;
+  switch (e.event) {
+    case SDL_WINDOWEVENT_CLOSE:  // the window manager's close request
+      PostMessageA(w->handle, WM_CLOSE, 0, 0);
+      break;
+    case SDL_WINDOWEVENT_MOVED:
+      Moved(w, e.data1, e.data2);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      FocusGained(w);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      FocusLost(w);
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      if (w->presented) ShowTexture(w);
+      break;
+    default:
+      break;
+  }
+}
+
+void HandleKey(const SDL_KeyboardEvent& e) {
+  SdlWindow* w = KeyboardWindow(e.windowID);
+  if (w == nullptr) return;
+  const int vk = VirtualKey(e.keysym.scancode);
+  if (vk == 0) return;
+  // Repeat count 1, the scan code, bit 30 for a key that was already down,
+  // bit 31 for a release.
+  uint32_t info = 1u | ((static_cast<uint32_t>(e.keysym.scancode) & 0xFFu) << 16);
+  if (e.type == SDL_KEYUP) {
+    info |= (1u << 30) | (1u << 31);
+  } else if (e.repeat != 0) {
+    info |= 1u << 30;
+  }
+  PostMessageA(w->handle, e.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(vk),
+               static_cast<LPARAM>(info));
+}
+
+void HandleText(const SDL_TextInputEvent& e) {
+  // Left Alt with a key is a menu shortcut on the desktop this layer stands
+  // in for, not typing.
+  if (SDL_GetModState() & KMOD_LALT) return;
+  SdlWindow* w = KeyboardWindow(e.windowID);
+  if (w == nullptr) return;
+  std::string chars;
+  SingleByteCharacters(e.text, &chars);
+  for (unsigned char c : chars) PostMessageA(w->handle, WM_CHAR, c, 1);
+}
+
+void HandleMotion(const SDL_MouseMotionEvent& e) {
+  SdlWindow* w = WindowById(e.windowID);
+  if (w == nullptr || e.which == SDL_TOUCH_MOUSEID) return;
+  PostMessageA(w->handle, WM_MOUSEMOVE, MouseFlags(e.state), PackPoint(e.x, e.y));
+}
+
+void HandleButton(const SDL_MouseButtonEvent& e) {
+  SdlWindow* w = WindowById(e.windowID);
+  if (w == nullptr || e.which == SDL_TOUCH_MOUSEID) return;
+  const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+  UINT message = 0;
+  switch (e.button) {
+    case SDL_BUTTON_LEFT:
+      message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+      break;
+    case SDL_BUTTON_RIGHT:
+      message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+      break;
+    case SDL_BUTTON_MIDDLE:
+      message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+      break;
+    default:
+      return;  // extra buttons have no message
+  }
+  // The class asks for no double clicks, so a second click is a plain press.
+  PostMessageA(w->handle, message, MouseFlags(SDL_GetMouseState(nullptr, nullptr)),
+               PackPoint(e.x, e.y));
+}
+
+void HandleEvent(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_WINDOWEVENT:
+      HandleWindowEvent(e.window);
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      HandleKey(e.key);
+      break;
+    case SDL_TEXTINPUT:
+      HandleText(e.text);
+      break;
+    case SDL_MOUSEMOTION:
+      HandleMotion(e.motion);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      HandleButton(e.button);
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      // The textures went with the device; each is made again at the next
+      // present. The layer's surfaces are plain memory and lose nothing, so
+      // this is never a lost surface.
+      for (auto& entry : State().windows) {
+        SdlWindow* w = entry.second.get();
+        if (w->texture != nullptr) SDL_DestroyTexture(w->texture);
+        w->texture = nullptr;
+        w->presented = false;
+      }
+      break;
+    // SDL_QUIT follows the close request of the last window, which has already
+    // become WM_CLOSE; signals are left to their default action.
+    default:
+      break;
+  }
+}
+
+bool CreateSdlWindow(SdlWindow* w) {
+  Uint32 flags = SDL_WINDOW_HIDDEN;
+  if (w->style & WS_POPUP) flags |= SDL_WINDOW_BORDERLESS;
+  if (w->fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  const int width = std::max<LONG>(1, w->client.right - w->client.left);
+  const int height = std::max<LONG>(1, w->client.bottom - w->client.top);
+  w->window =
+      SDL_CreateWindow(w->title.c_str(), w->client.left, w->client.top, width, height, flags);
+  if (w->window == nullptr) {
+    std::fprintf(stderr, "sdl: cannot create a window: %s\n", SDL_GetError());
+    return false;
+  }
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+  w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (w->renderer == nullptr)
+    w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
+  if (w->renderer == nullptr) {
+    // The window still works for input; presentation only paces.
+    std::fprintf(stderr, "sdl: cannot create a renderer: %s\n", SDL_GetError());
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Shared helpers
+
+SdlWindow* Find(HWND window) {
+  auto& windows = State().windows;
+  auto it = windows.find(window);
+  return it == windows.end() ? nullptr : it->second.get();
+}
+
+SdlWindow* WindowById(uint32_t id) {
+  if (id == 0) return nullptr;
+  for (auto& entry : State().windows) {
+    SdlWindow* w = entry.second.get();
+    if (w->window != nullptr && SDL_GetWindowID(w->window) == id) return w;
+  }
+  return nullptr;
+}
+
+void DestroySdlObjects(SdlWindow* w) {
+  if (w->texture != nullptr) SDL_DestroyTexture(w->texture);
+  if (w->renderer != nullptr) SDL_DestroyRenderer(w->renderer);
+  if (w->window != nullptr) SDL_DestroyWindow(w->window);
+  w->texture = nullptr;
+  w->renderer = nullptr;
+  w->window = nullptr;
+  w->presented = false;
+}
+
+int VirtualKey(SDL_Scancode scancode) {
+  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) {
+    return 'A' + (scancode - SDL_SCANCODE_A);
+  }
+  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) {
+    return '1' + (scancode - SDL_SCANCODE_1);
+  }
+  if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) {
+    return VK_F1 + (scancode - SDL_SCANCODE_F1);
+  }
+  if (scancode >= SDL_SCANCODE_F13 && scancode <= SDL_SCANCODE_F24) {
+    return VK_F13 + (scancode - SDL_SCANCODE_F13);
+  }
+  if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_9) {
+    return VK_NUMPAD0 + 1 + (scancode - SDL_SCANCODE_KP_1);
+  }
+  switch (scancode) {
+    case SDL_SCANCODE_0:
+      return '0';
+    case SDL_SCANCODE_RETURN:
+      return VK_RETURN;
+    case SDL_SCANCODE_ESCAPE:
+      return VK_ESCAPE;
+    case SDL_SCANCODE_BACKSPACE:
+      return VK_BACK;
+    case SDL_SCANCODE_TAB:
+      return VK_TAB;
+    case SDL_SCANCODE_SPACE:
+      return VK_SPACE;
+    case SDL_SCANCODE_MINUS:
+      return VK_OEM_MINUS;
+    case SDL_SCANCODE_EQUALS:
+      return VK_OEM_PLUS;
+    case SDL_SCANCODE_LEFTBRACKET:
+      return VK_OEM_4;
+    case SDL_SCANCODE_RIGHTBRACKET:
+      return VK_OEM_6;
+    case SDL_SCANCODE_BACKSLASH:
+      return VK_OEM_5;
+    case SDL_SCANCODE_NONUSHASH:
+      return VK_OEM_5;
+    case SDL_SCANCODE_SEMICOLON:
+      return VK_OEM_1;
+    case SDL_SCANCODE_APOSTROPHE:
+      return VK_OEM_7;
+    case SDL_SCANCODE_GRAVE:
+      return VK_OEM_3;
+    case SDL_SCANCODE_COMMA:
+      return VK_OEM_COMMA;
+    case SDL_SCANCODE_PERIOD:
+      return VK_OEM_PERIOD;
+    case SDL_SCANCODE_SLASH:
+      return VK_OEM_2;
+    case SDL_SCANCODE_NONUSBACKSLASH:
+      return VK_OEM_102;
+    case SDL_SCANCODE_CAPSLOCK:
+      return VK_CAPITAL;
+    case SDL_SCANCODE_PRINTSCREEN:
+      return VK_SNAPSHOT;
+    case SDL_SCANCODE_SCROLLLOCK:
+      return VK_SCROLL;
+    case SDL_SCANCODE_PAUSE:
+      return VK_PAUSE;
+    case SDL_SCANCODE_INSERT:
+      return VK_INSERT;
+    case SDL_SCANCODE_HOME:
+      return VK_HOME;
+    case SDL_SCANCODE_PAGEUP:
+      return VK_PRIOR;
+    case SDL_SCANCODE_DELETE:
+      return VK_DELETE;
+    case SDL_SCANCODE_END:
+      return VK_END;
+    case SDL_SCANCODE_PAGEDOWN:
+      return VK_NEXT;
+    case SDL_SCANCODE_RIGHT:
+      return VK_RIGHT;
+    case SDL_SCANCODE_LEFT:
+      return VK_LEFT;
+    case SDL_SCANCODE_DOWN:
+      return VK_DOWN;
+    case SDL_SCANCODE_UP:
+      return VK_UP;
+    case SDL_SCANCODE_NUMLOCKCLEAR:
+      return VK_NUMLOCK;
+    case SDL_SCANCODE_KP_DIVIDE:
+      return VK_DIVIDE;
+    case SDL_SCANCODE_KP_MULTIPLY:
+      return VK_MULTIPLY;
+    case SDL_SCANCODE_KP_MINUS:
+      return VK_SUBTRACT;
+    case SDL_SCANCODE_KP_PLUS:
+      return VK_ADD;
+    case SDL_SCANCODE_KP_ENTER:
+      return VK_RETURN;
+    case SDL_SCANCODE_KP_0:
+      return VK_NUMPAD0;
+    case SDL_SCANCODE_KP_PERIOD:
+      return VK_DECIMAL;
+    case SDL_SCANCODE_APPLICATION:
+      return VK_APPS;
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL:
+      return VK_CONTROL;
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT:
+      return VK_SHIFT;
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT:
+      return VK_MENU;
+    case SDL_SCANCODE_LGUI:
+      return VK_LWIN;
+    case SDL_SCANCODE_RGUI:
+      return VK_RWIN;
+    default:
+      return 0;
+  }
+}
+
+void SingleByteCharacters(const char* text, std::string* out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p != 0) {
+    uint32_t cp;
+    int extra;
+    if (*p < 0x80) {
+      cp = *p;
+      extra = 0;
+    } else if ((*p & 0xE0) == 0xC0) {
+      cp = *p & 0x1F;
+      extra = 1;
+    } else if ((*p & 0xF0) == 0xE0) {
+      cp = *p & 0x0F;
+      extra = 2;
+    } else if ((*p & 0xF8) == 0xF0) {
+      cp = *p & 0x07;
+      extra = 3;
+    } else {
+      ++p;  // a stray continuation byte or an invalid lead byte
+      continue;
+    }
+    ++p;
+    bool valid = true;
+    for (int i = 0; i < extra; ++i) {
+      if ((*p & 0xC0) != 0x80) {
+        valid = false;  // truncated: the next lead byte starts over
+        break;
+      }
+      cp = (cp << 6) | (*p & 0x3F);
+      ++p;
+    }
+    if (!valid) continue;
+    // Over-long forms of ASCII are not accepted as ASCII.
+    if (extra == 1 && cp < 0x80) continue;
+    const bool printable = (cp >= 0x20 && cp < 0x7F) || (cp >= 0xA0 && cp <= 0xFF);
+    if (printable) out->push_back(static_cast<char>(cp));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Backend operations
+
+bool SdlBackend::WindowCreated(HWND window, const WindowDesc& desc) {
+  // Without a display no window can be made: CreateWindowExA returns null.
+  if (!EnsureVideoWithClass(desc.className != nullptr ? desc.className : "")) return false;
+  auto w = std::make_unique<SdlWindow>();
+  w->handle = window;
+  w->style = desc.style;
+  w->className = desc.className != nullptr ? desc.className : "";
+  w->title = desc.title != nullptr ? desc.title : "";
+  w->client = desc.client;
+  State().windows[window] = std::move(w);
+  return true;
+}
+
+void SdlBackend::WindowShown(HWND window, int showCommand) {
+  SdlWindow* w = Find(window);
+  if (w == nullptr || State().quit) return;
+  if (showCommand == SW_HIDE) {
+    if (w->window != nullptr) SDL_HideWindow(w->window);
+    return;
+  }
+  if (w->window == nullptr && !CreateSdlWindow(w)) return;
+  SDL_ShowWindow(w->window);
+  // The window manager may have placed the client area elsewhere.
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(w->window, &x, &y);
+  Moved(w, x, y);
+}
+
+void SdlBackend::WindowDestroyed(HWND window) {
+  SdlState& s = State();
+  auto it = s.windows.find(window);
+  if (it == s.windows.end()) return;
+  if (!s.quit) DestroySdlObjects(it->second.get());
+  s.windows.erase(it);
+  bool focused = false;
+  for (auto& entry : s.windows) focused = focused || HasFocus(entry.second.get());
+  s.appActive = focused;
+}
+
+void SdlBackend::PumpEvents() {
+  SdlState& s = State();
+  if (!s.videoReady || s.quit) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e) != 0) HandleEvent(e);
+}
+
+// SDL's window flags follow the focus events it has processed: the window with
+// input focus is the foreground one. When none of ours has it, another
+// application's window (or none) is in front.
+HWND SdlBackend::ForegroundWindow() {
+  SdlState& s = State();
+  if (!s.videoReady || s.quit) return nullptr;
+  for (auto& entry : s.windows) {
+    if (HasFocus(entry.second.get())) return entry.first;
+  }
+  return ForeignWindow();
+}
+
+}  // namespace platform::sdl
