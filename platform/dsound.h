@@ -24,12 +24,6 @@ namespace platform {
 
 class SoundDevice;
 
-// Lock flags.
-constexpr DWORD DSBLOCK_FROMWRITECURSOR = 0x1;
-constexpr DWORD DSBLOCK_ENTIREBUFFER = 0x2;
-// Status bits besides DSBSTATUS_PLAYING.
-constexpr DWORD DSBSTATUS_BUFFERLOST = 0x2;
-constexpr DWORD DSBSTATUS_LOOPING = 0x4;
 // Cooperative levels.
 constexpr DWORD DSSCL_PRIORITY = 0x2;
 constexpr DWORD DSSCL_EXCLUSIVE = 0x3;

@@ -179,20 +179,30 @@ void WinDX::FillBuffer(SoundX& sound) {
   IDirectSoundBuffer* buffer = BufferOf(*this, sound);
   if (buffer == nullptr) return;
 
+  const int32_t block = sounds.channels * (sounds.bits / 8);
   DSBCAPS caps{};
   caps.dwSize = kBufferCapsSize;
-  if (buffer->GetCaps(&caps) != DS_OK) SetError(SOUNDCAPS_FAILED);
-  const int32_t block = sounds.channels * (sounds.bits / 8);
-  const int64_t bufferFrames = block > 0 ? caps.dwBufferBytes / block : 0;
-  if (bufferFrames != sound.frames) SetError(SOUNDBUFLEN_FAILED);
+  // Without the capabilities the buffer's length is unknown: it is not
+  // compared, and the lock asks for the whole buffer, whatever its size.
+  DWORD lockFlags = 0;
+  if (buffer->GetCaps(&caps) != DS_OK) {
+    SetError(SOUNDCAPS_FAILED);
+    lockFlags = DSBLOCK_ENTIREBUFFER;
+  } else {
+    const int64_t bufferFrames = block > 0 ? caps.dwBufferBytes / block : 0;
+    if (bufferFrames != sound.frames) SetError(SOUNDBUFLEN_FAILED);
+  }
 
   void* region1 = nullptr;
   void* region2 = nullptr;
   DWORD bytes1 = 0, bytes2 = 0;
-  HRESULT result = buffer->Lock(0, caps.dwBufferBytes, &region1, &bytes1, &region2, &bytes2, 0);
+  auto lock = [&] {
+    return buffer->Lock(0, caps.dwBufferBytes, &region1, &bytes1, &region2, &bytes2, lockFlags);
+  };
+  HRESULT result = lock();
   for (int retries = 0; result == DSERR_BUFFERLOST && retries < kLockRetries; ++retries) {
     buffer->Restore();
-    result = buffer->Lock(0, caps.dwBufferBytes, &region1, &bytes1, &region2, &bytes2, 0);
+    result = lock();
   }
 
   if (result != DS_OK) {
