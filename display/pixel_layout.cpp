@@ -4,22 +4,23 @@ int32_t RedMask, GreenMask, BlueMask;
 int32_t RedShift, GreenShift, BlueShift;
 int32_t RedBits, GreenBits, BlueBits;
 
+// Masks are read as unsigned bit patterns, so a mask with the top bit set
+// still ends (an arithmetic shift would fill it with ones).
 int32_t MaskShift(int32_t mask) {
-  if (mask == 0) return 0;  // a zero mask has no lowest bit
+  uint32_t value = static_cast<uint32_t>(mask);
+  if (value == 0) return 0;  // a zero mask has no lowest bit
   int32_t shift = 0;
-  while ((mask & 1) == 0) {
-    mask >>= 1;
+  while ((value & 1u) == 0) {
+    value >>= 1;
     ++shift;
   }
   return shift;
 }
 
 int32_t MaskBits(int32_t mask) {
-  if (mask == 0) return 0;
-  while ((mask & 1) == 0) mask >>= 1;
-  // Count shifts until the value is no longer positive; a mask with the sign
-  // bit set is taken as unsigned so that the count ends.
   uint32_t value = static_cast<uint32_t>(mask);
+  if (value == 0) return 0;
+  while ((value & 1u) == 0) value >>= 1;
   int32_t bits = 0;
   while (value > 0) {
     value >>= 1;
