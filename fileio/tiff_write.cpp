@@ -132,8 +132,12 @@ void TiffFile::SaveTiff(const char* name, Image& target) {
   Entry(file, order, 282, kRational, 1, kXResolutionOffset);
   Entry(file, order, 283, kRational, 1, kYResolutionOffset);
   Entry(file, order, 296, kShort, 1, 2);  // inch
-  Entry(file, order, 320, kShort, 0, 0);  // ColorMap: none
-  file.WriteLong(0);                      // no further directory
+  // The last entry: PageNumber 0 of 1 (two SHORTs in the value field). A
+  // ColorMap of count 0 in its place would be a malformed entry that readers
+  // warn about and drop; this one is true of every file written here and
+  // keeps the layout and every offset.
+  Entry(file, order, 297, kShort, 2, 0x00010000u);
+  file.WriteLong(0);  // no further directory
 
   // BitsPerSample, XResolution, YResolution.
   for (int i = 0; i < 3; ++i) file.WriteShort(order.WriteUS(static_cast<uint32_t>(bitsPerPixel)));
