@@ -91,6 +91,10 @@ void FirstAdditive(const Job& job) {
 
 }  // namespace
 
+void SelectFromEnvironment() {
+  Select(FastPathsWanted());
+}
+
 Active active = {FirstPlain, FirstMasked, FirstAlpha, FirstAdditive};
 
 KernelList PlainKernels() {

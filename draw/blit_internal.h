@@ -55,6 +55,9 @@ struct Active {
 };
 extern Active active;
 
+// Chooses again as on first use, reading ZORVO_NO_SIMD afresh.
+void SelectFromEnvironment();
+
 // ---- per-pixel rules, shared by the scalar kernels and the SIMD loop tails.
 // Static so that every translation unit keeps its own copy, compiled with its
 // own instruction-set flags (a shared out-of-line copy built with -mavx2 could

@@ -1,0 +1,172 @@
+// Every fast kernel against the scalar one, byte for byte, on seeded random
+// data: every row width from 1 to 800 (so every loop tail is met), random
+// strides and start addresses, both screen layouts, pixel and alpha values
+// weighted towards the special cases (0, 255, saturated channels). Then the
+// routines end to end with the fast paths on and off.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "display/pixel_layout.h"
+#include "display/windx.h"
+#include "draw/blit.h"
+#include "draw/blit_internal.h"
+#include "draw/image.h"
+#include "tests/draw/screen_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using testing_support::SeededRandom;
+
+uint16_t RandomWord(SeededRandom& random) {
+  switch (random.Int(0, 5)) {
+    case 0:
+      return 0;
+    case 1:
+      return 0xFFFF;
+    case 2:
+      return static_cast<uint16_t>(random.Int(0, 3));
+    default:
+      return static_cast<uint16_t>(random.Int(0, 0xFFFF));
+  }
+}
+
+uint8_t RandomAlpha(SeededRandom& random) {
+  switch (random.Int(0, 4)) {
+    case 0:
+      return 0;
+    case 1:
+      return 255;
+    case 2:
+      return static_cast<uint8_t>(random.Int(0, 1) ? 128 : 254);
+    default:
+      return static_cast<uint8_t>(random.Int(0, 255));
+  }
+}
+
+struct Layout {
+  uint16_t red, green, blue;
+};
+constexpr Layout kLayouts[] = {{0xF800, 0x07E0, 0x001F}, {0x7C00, 0x03E0, 0x001F}};
+
+void CompareWithScalar(blit::KernelList list) {
+  const blit::KernelEntry& scalar = list.entries[list.count - 1];
+  ASSERT_EQ(scalar.requires_, blit::Isa::None);
+  for (int k = 0; k + 1 < list.count; ++k) {
+    const blit::KernelEntry& entry = list.entries[k];
+    if (!blit::CpuHas(entry.requires_)) {
+      std::printf("%s: not supported by this processor, skipped\n", entry.name);
+      continue;
+    }
+    SCOPED_TRACE(entry.name);
+    SeededRandom random(20261222);
+    for (int32_t w = 1; w <= 800; ++w) {
+      const Layout& layout = kLayouts[w % 2];
+      const int32_t h = random.Int(1, 3);
+      const int32_t dstStride = w + random.Int(0, 1) * random.Int(0, 40);
+      const int32_t srcStride = w + random.Int(0, 1) * random.Int(0, 40);
+      const int32_t dstStart = random.Int(0, 15), srcStart = random.Int(0, 15);
+      std::vector<uint16_t> dst(dstStart + static_cast<size_t>(dstStride) * h + 16);
+      std::vector<uint16_t> src(srcStart + static_cast<size_t>(srcStride) * h + 16);
+      std::vector<uint8_t> alpha(src.size());
+      for (auto& d : dst) d = RandomWord(random);
+      for (auto& s : src) s = RandomWord(random);
+      for (auto& a : alpha) a = RandomAlpha(random);
+      std::vector<uint16_t> expected = dst;
+
+      blit::Job job{nullptr,
+                    src.data() + srcStart,
+                    alpha.data() + srcStart,
+                    dstStride,
+                    srcStride,
+                    w,
+                    h,
+                    layout.red,
+                    layout.green,
+                    layout.blue};
+      job.dst = expected.data() + dstStart;
+      scalar.run(job);
+      job.dst = dst.data() + dstStart;
+      entry.run(job);
+      ASSERT_EQ(0, std::memcmp(dst.data(), expected.data(), dst.size() * 2))
+          << "width " << w << " height " << h << " strides " << dstStride << "/" << srcStride;
+    }
+  }
+}
+
+TEST(BlitKernels, PlainMatchesScalar) {
+  CompareWithScalar(blit::PlainKernels());
+}
+TEST(BlitKernels, MaskedMatchesScalar) {
+  CompareWithScalar(blit::MaskedKernels());
+}
+TEST(BlitKernels, AlphaMatchesScalar) {
+  CompareWithScalar(blit::AlphaKernels());
+}
+TEST(BlitKernels, AdditiveMatchesScalar) {
+  CompareWithScalar(blit::AdditiveKernels());
+}
+
+TEST(BlitKernels, SwitchAndEnvironmentTurnTheFastPathsOff) {
+  SetBlitFastPaths(false);
+  EXPECT_STREQ(ActivePlainKernel(), "plain_16_scalar");
+  EXPECT_STREQ(ActiveMaskedKernel(), "masked_16_scalar");
+  EXPECT_STREQ(ActiveAlphaKernel(), "alpha_16_scalar");
+  EXPECT_STREQ(ActiveAdditiveKernel(), "additive_16_scalar");
+  SetBlitFastPaths(true);
+  if (blit::CpuHas(blit::Isa::Avx2)) {
+    EXPECT_STREQ(ActiveAlphaKernel(), "alpha_16_avx2");
+  }
+
+  setenv("ZORVO_NO_SIMD", "1", 1);
+  blit::SelectFromEnvironment();
+  EXPECT_STREQ(ActiveMaskedKernel(), "masked_16_scalar");
+  setenv("ZORVO_NO_SIMD", "0", 1);
+  blit::SelectFromEnvironment();
+  EXPECT_STRNE(ActiveMaskedKernel(), "masked_16_scalar");
+  unsetenv("ZORVO_NO_SIMD");
+}
+
+// The routines end to end: random images, positions and clip rectangles on
+// an 800 x 400 screen give the same screen with the fast paths on and off.
+class RoutinesFastAndPlain : public draw_testing::ScreenTest {};
+
+TEST_F(RoutinesFastAndPlain, SameScreens) {
+  SeededRandom random(99);
+  const uint8_t purposes[] = {DRAW_PLAIN, DRAW_MASKED, DRAW_ALPHA, DRAW_ADDITIVE};
+  std::vector<uint16_t> background(800 * 400);
+  for (auto& p : background) p = RandomWord(random);
+  for (int trial = 0; trial < 120; ++trial) {
+    const uint8_t purpose = purposes[trial % 4];
+    Image image(random.Int(1, 800), random.Int(1, 60), IMAGE_16 | IMAGE_ALPHA);
+    image.purpose = purpose;
+    for (size_t i = 0; i < image.PixelCount(); ++i) {
+      const uint16_t w = RandomWord(random);
+      std::memcpy(image.pixels + 2 * i, &w, 2);
+      image.alpha[i] = RandomAlpha(random);
+    }
+    const int32_t x = random.Int(-900, 850), y = random.Int(-70, 420);
+    const int32_t l = random.Int(0, 400), t = random.Int(0, 200);
+    const int32_t r = random.Int(l, 799), b = random.Int(t, 399);
+    std::vector<uint16_t> screens[2];
+    for (int fast = 0; fast < 2; ++fast) {
+      SetBlitFastPaths(fast == 1);
+      std::copy(background.begin(), background.end(), Screen());
+      Zorvo.SetClip(l, t, r, b);
+      ImageRoutine routine = purpose == DRAW_PLAIN    ? Zorvo.plainRoutine
+                             : purpose == DRAW_MASKED ? Zorvo.maskedRoutine
+                             : purpose == DRAW_ALPHA  ? Zorvo.alphaRoutine
+                                                      : Zorvo.additiveRoutine;
+      ASSERT_EQ(routine(x, y, &image), 1);
+      screens[fast] = Pixels();
+    }
+    ASSERT_EQ(screens[0], screens[1]) << "trial " << trial;
+    ASSERT_TRUE(GuardsIntact());
+  }
+}
+
+}  // namespace
