@@ -16,9 +16,10 @@ namespace draw_testing {
 constexpr uint16_t kGuard = 0xA5C3;
 constexpr int kGuardWords = 64;
 
-class ScreenTest : public ::testing::Test {
- protected:
-  void SetUp() override {
+// The buffer and its set-up; ScreenTest below is the usual fixture.
+class ScreenBuffer {
+ public:
+  void InstallScreen() {
     SetPixelLayout(0xF800, 0x07E0, 0x001F);
     Zorvo.pixelRoutine = DrawPixel;
     Zorvo.plainRoutine = DrawPlain;
@@ -54,6 +55,11 @@ class ScreenTest : public ::testing::Test {
   }
 
   std::vector<uint16_t> store;
+};
+
+class ScreenTest : public ::testing::Test, public ScreenBuffer {
+ protected:
+  void SetUp() override { InstallScreen(); }
 };
 
 }  // namespace draw_testing
