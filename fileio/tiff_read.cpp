@@ -364,6 +364,7 @@ bool TiffFile::SetUpImage(Reader& reader) {
   }
 
   if (width <= 0 || height <= 0) return Refuse("Load:Tiff: Image size is not valid.\n");
+  if (pixelBits == 0) return Refuse("Load:Tiff: Samples of 0 bits are not valid.\n");
   const uint64_t length = (static_cast<uint64_t>(width) * pixelBits + 7) / 8;
   const uint64_t limit = mode == TIFF_BILEVEL ? TIFF_ROW_BUFFER / 8 : TIFF_ROW_BUFFER;
   if (length > limit) return Refuse("Load:Tiff: Rows are longer than the row buffer.\n");
@@ -407,6 +408,11 @@ bool TiffFile::CheckStrips(Reader& reader) {
     const uint64_t last = first + rows < total ? first + rows : total;
     return Inside(offset, (last - first) * static_cast<uint64_t>(rowLength), reader.fileSize);
   };
+  // The raw rows together fit in the file (strips do not share their data),
+  // which bounds the image to what the file can describe.
+  if (total * static_cast<uint64_t>(rowLength) > static_cast<uint64_t>(reader.fileSize)) {
+    return Refuse("Load:Tiff: Image data is larger than the file.\n");
+  }
   bool fits = true;
   if (count == 1) {
     fits = stripFits(static_cast<uint32_t>(stripOffsets), 0);

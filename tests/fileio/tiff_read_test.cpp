@@ -282,7 +282,18 @@ TEST_F(TiffReadTest, UntrustworthyFilesAreRefusedAndLeaveTheImage) {
       {"row too long", with(base, 0, 30000), "Load:Tiff: Rows are longer than the row buffer.\n"},
       {"bilevel row too long", with(tiff_builder::Image(false, 8, 1, 1, 1, Str({1})), 0, 65544),
        "Load:Tiff: Rows are longer than the row buffer.\n"},
-      {"huge height", with(grey, 1, 0x7FFFFFFF), "Load:Tiff: Strip lies outside the file.\n"},
+      {"huge height", with(grey, 1, 0x7FFFFFFF),
+       "Load:Tiff: Image data is larger than the file.\n"},
+      {"shared strips",
+       [&] {
+         // Two strips of 500 rows read from the same 500 bytes.
+         Spec s = tiff_builder::Image(false, 1, 1000, 8, 1, std::string(1000, 'x'), 500);
+         s.fields[5].table = {0, 0};
+         s.blocks[1].clear();
+         return Build(s);
+       }(),
+       "Load:Tiff: Image data is larger than the file.\n"},
+      {"no sample bits", with(grey, 2, 0), "Load:Tiff: Samples of 0 bits are not valid.\n"},
       {"strip outside", with(base, 5, 0xFFFFFFF0u), "Load:Tiff: Strip lies outside the file.\n"},
       {"strip cut short", with(base, 5, static_cast<uint32_t>(good.size() - 11)),
        "Load:Tiff: Strip lies outside the file.\n"},
