@@ -1,0 +1,198 @@
+// Screen access and presentation: lock, clear, unlock, every ViewUpdate
+// branch, the clip rectangle and text.
+#include <cstring>
+
+#include "tests/display/display_fixture.h"
+#include "tests/display/expected_texts.h"
+
+namespace display_test {
+namespace {
+
+using namespace platform;
+
+using PresentTest = DisplayTest;
+
+// Locks the back buffer, paints its first and last visible pixel, unlocks.
+void PaintCorners(uint16_t value, int visibleWidth) {
+  ASSERT_TRUE(Zorvo.LockScreen());
+  uint8_t* first = Zorvo.GetScreen();
+  std::memcpy(first, &value, 2);
+  uint8_t* last = first + Zorvo.rowOffset[Zorvo.GetHeight() - 1] + 2 * (visibleWidth - 1);
+  std::memcpy(last, &value, 2);
+  Zorvo.UnlockScreen();
+}
+
+TEST_F(PresentTest, ClearScreenZeroesWholeRowsIncludingThePadding) {
+  sim::SetRowPitch(800, 1664);
+  Start(0, 800, 400);
+  ASSERT_TRUE(Zorvo.LockScreen());
+  uint8_t* screen = Zorvo.GetScreen();
+  ASSERT_NE(screen, nullptr);
+  const size_t bytes = static_cast<size_t>(Zorvo.GetPitch()) * Zorvo.GetHeight();
+  std::memset(screen, 0xAB, bytes);
+  Zorvo.ClearScreen();
+  size_t nonZero = 0;
+  for (size_t i = 0; i < bytes; ++i) nonZero += screen[i] != 0;
+  EXPECT_EQ(nonZero, 0u);
+  EXPECT_TRUE(Zorvo.UnlockScreen());
+}
+
+TEST_F(PresentTest, WindowedCopyShowsEveryRowAndColumnAtTheClientPosition) {
+  Start(0, 800, 400);
+  PaintCorners(0xF81F, 800);
+  EXPECT_EQ(Zorvo.ViewUpdate(), 1);
+  ASSERT_EQ(sim::PresentCount(), 1);
+  const sim::Snapshot& desktop = sim::LastDesktop();
+  EXPECT_EQ(desktop.Pixel16(Zorvo.windowX, Zorvo.windowY), 0xF81F);
+  EXPECT_EQ(desktop.Pixel16(Zorvo.windowX + 799, Zorvo.windowY + 399), 0xF81F);
+  EXPECT_EQ(desktop.Pixel16(Zorvo.windowX + 800, Zorvo.windowY + 399), 0);
+  EXPECT_EQ(desktop.Pixel16(Zorvo.windowX - 1, Zorvo.windowY), 0);
+}
+
+TEST_F(PresentTest, NothingIsPresentedWhileInactiveOrNotInFront) {
+  Start(0, 320, 200);
+  Zorvo.active = 0;
+  EXPECT_EQ(Zorvo.ViewUpdate(), 1);
+  EXPECT_EQ(sim::PresentCount(), 0);
+
+  Zorvo.active = 1;
+  sim::SetForeground(ForeignWindow());
+  EXPECT_EQ(Zorvo.ViewUpdate(), 1);
+  EXPECT_EQ(sim::PresentCount(), 0);
+  EXPECT_TRUE(sim::LastDesktop().empty());
+
+  sim::FollowShownWindow();
+  EXPECT_EQ(Zorvo.ViewUpdate(), 1);
+  EXPECT_EQ(sim::PresentCount(), 1);
+}
+
+TEST_F(PresentTest, BusyBlitterReturnsZeroAndTheNextFrameTriesAgain) {
+  Start(0, 320, 200);
+  sim::FailOperation("BltFast", DDERR_WASSTILLDRAWING);
+  EXPECT_EQ(Zorvo.ViewUpdate(), 0);
+  EXPECT_EQ(sim::PresentCount(), 0);
+  EXPECT_EQ(Zorvo.ViewUpdate(), 1);
+  EXPECT_EQ(sim::PresentCount(), 1);
+}
+
+TEST_F(PresentTest, OtherCopyFailuresReturnOne) {
+  Start(0, 320, 200);
+  sim::FailOperation("BltFast", DDERR_GENERIC);
+  EXPECT_EQ(Zorvo.ViewUpdate(), 1);
+  EXPECT_EQ(sim::PresentCount(), 0);
+  EXPECT_TRUE(sim::MessageBoxes().empty());
+}
+
+TEST_F(PresentTest, LostSurfaceShowsItsBoxAndRestoresBothSurfaces) {
+  struct Case {
+    const char* label;
+    int failedRestores;  // which restore fails: 0 none, 1 the primary, 2 the back buffer
+    int result;
+  };
+  const Case cases[] = {{"restored", 0, 1}, {"primary fails", 1, 0}, {"back fails", 2, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Restart();
+    Start(0, 320, 200);
+    sim::MarkLost(SurfaceRole::kDesktop);
+    if (c.failedRestores != 0) {
+      sim::FailOperation("Restore", DDERR_WRONGMODE, 1, c.failedRestores - 1);
+    }
+    EXPECT_EQ(Zorvo.ViewUpdate(), c.result);
+    ASSERT_EQ(sim::MessageBoxes().size(), 1u);
+    const sim::MessageBoxRecord& box = sim::MessageBoxes()[0];
+    EXPECT_EQ(box.text, "<WinDX::ViewUpdate> Error: Surface Lost");
+    EXPECT_EQ(box.caption, "");
+    EXPECT_EQ(box.owner, Zorvo.window);
+    EXPECT_EQ(box.type, MB_OK);
+    EXPECT_EQ(sim::CallCount("Restore"), c.failedRestores == 1 ? 1 : 2);
+    EXPECT_EQ(sim::PresentCount(), 0);
+  }
+  // After a full restore the next frame is shown.
+  Restart();
+  Start(0, 320, 200);
+  sim::MarkLost(SurfaceRole::kDesktop);
+  Zorvo.ViewUpdate();
+  EXPECT_EQ(Zorvo.ViewUpdate(), 1);
+  EXPECT_EQ(sim::PresentCount(), 1);
+  EXPECT_EQ(sim::MessageBoxes().size(), 1u);
+}
+
+TEST_F(PresentTest, FullScreenFlipsAndRestoresALostFrontSilently) {
+  Start(1, 640, 480);
+  PaintCorners(0x07E0, 640);
+  EXPECT_EQ(Zorvo.ViewUpdate(), 1);
+  ASSERT_EQ(sim::PresentCount(), 1);
+  EXPECT_EQ(sim::LastFront().Pixel16(0, 0), 0x07E0);
+  EXPECT_EQ(sim::LastFront().Pixel16(639, 479), 0x07E0);
+  EXPECT_EQ(sim::CallCount("BltFast"), 0);
+
+  sim::MarkLost(SurfaceRole::kFront);
+  EXPECT_EQ(Zorvo.ViewUpdate(), 1);
+  EXPECT_EQ(sim::CallCount("Restore"), 1);
+  EXPECT_TRUE(sim::MessageBoxes().empty());
+  EXPECT_EQ(Zorvo.ViewUpdate(), 1);
+  EXPECT_EQ(sim::PresentCount(), 2);
+}
+
+TEST_F(PresentTest, FailedLockReportsCode20WithTheUnregisteredTexts) {
+  Start(0, 320, 200);
+  sim::FailOperation("Lock", DDERR_SURFACEBUSY, 2);
+  EXPECT_FALSE(Zorvo.LockScreen());
+  EXPECT_FALSE(Zorvo.LockScreen());
+  EXPECT_EQ(Zorvo.status, LOCK_FAILED);
+  ASSERT_EQ(sim::MessageBoxes().size(), 2u);
+  EXPECT_EQ(sim::MessageBoxes()[1].text, BoxTextOf(20));
+  EXPECT_EQ(sim::MessageBoxes()[1].caption, "Zorvo");
+  EXPECT_EQ(Occurrences(Log(), "Zorvo Error: UNREGISTERED\n"), 2);
+  EXPECT_TRUE(Zorvo.LockScreen());
+  Zorvo.UnlockScreen();
+}
+
+TEST_F(PresentTest, ScreenCallsBeforeStartUpAreRefusedSafely) {
+  EXPECT_FALSE(Zorvo.LockScreen());
+  EXPECT_EQ(Zorvo.status, LOCK_FAILED);
+  Zorvo.ClearScreen();
+  EXPECT_TRUE(Zorvo.UnlockScreen());
+  Zorvo.active = 1;
+  EXPECT_EQ(Zorvo.ViewUpdate(), 1);
+  EXPECT_EQ(Zorvo.DrawText(0, 0, "x"), 0);
+}
+
+TEST_F(PresentTest, SetClipStoresAnyRectangle) {
+  Zorvo.SetClip(500, -20, 10, 9000);
+  EXPECT_EQ(Zorvo.clipLeft, 500);
+  EXPECT_EQ(Zorvo.clipTop, -20);
+  EXPECT_EQ(Zorvo.clipRight, 10);
+  EXPECT_EQ(Zorvo.clipBottom, 9000);
+}
+
+TEST_F(PresentTest, DrawTextWritesTextColouredPixelsIntoTheBackBuffer) {
+  Start(0, 320, 200);
+  Zorvo.textColor = 0x0000FF;  // red
+  ASSERT_EQ(Zorvo.DrawText(10, 10, "Hello 123"), 1);
+  ASSERT_TRUE(Zorvo.LockScreen());
+  int red = 0, other = 0;
+  for (int y = 0; y < Zorvo.GetHeight(); ++y) {
+    const uint16_t* row = reinterpret_cast<const uint16_t*>(Zorvo.GetScreen() + Zorvo.rowOffset[y]);
+    for (int x = 0; x < Zorvo.GetWidth(); ++x) {
+      if (row[x] == 0) continue;
+      const bool inside = x >= 10 && y >= 10 && x < 120 && y < 40;
+      ((row[x] & 0x07FF) == 0 && inside ? red : other)++;
+    }
+  }
+  Zorvo.UnlockScreen();
+  EXPECT_GT(red, 20);
+  EXPECT_EQ(other, 0);
+}
+
+TEST_F(PresentTest, DrawTextWithoutADeviceContextLogsAndReturnsZero) {
+  Start(0, 320, 200);
+  sim::FailOperation("Surface.GetDC", DDERR_CANTCREATEDC);
+  EXPECT_EQ(Zorvo.DrawText(0, 0, "text"), 0);
+  EXPECT_TRUE(EndsWith(Log(), "  WinDX::DrawText: Unable to get device context handle.\n  "))
+      << Log();
+}
+
+}  // namespace
+}  // namespace display_test
