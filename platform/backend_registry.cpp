@@ -1,0 +1,98 @@
+// The table of backends and the run-time choice among them.
+//
+// Each row names a backend and its factory. The default, "sdl", is used unless
+// a program selects another before the entry point runs. A backend named but
+// not in the table is replaced by a stand-in that refuses to create windows,
+// so start-up fails with a report instead of crashing.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/backend.h"
+
+namespace platform {
+
+namespace sim {
+std::unique_ptr<Backend> CreateBackend();
+}  // namespace sim
+namespace sdl {
+std::unique_ptr<Backend> CreateBackend();
+}  // namespace sdl
+
+const BackendEntry kBackends[] = {
+    {"sdl", &sdl::CreateBackend},
+    {"sim", &sim::CreateBackend},
+    {nullptr, nullptr},
+};
+
+namespace {
+
+constexpr const char* kDefaultBackend = "sdl";
+
+// Stands in for a backend that is not built into this program: a 16-bit
+// desktop on which no window, draw device or sound output can be created.
+class UnavailableBackend final : public Backend {
+ public:
+  explicit UnavailableBackend(std::string wanted) : wanted_(std::move(wanted)) {}
+  const char* Name() const override { return "unavailable"; }
+  ScreenInfo Screen() override { return {640, 480, 16}; }
+  HRESULT Fault(const char* operation) override {
+    if (!warned_) {
+      std::fprintf(stderr, "platform: backend \"%s\" is not available in this program\n",
+                   wanted_.c_str());
+      warned_ = true;
+    }
+    if (std::strcmp(operation, "RegisterClassA") == 0 || std::strcmp(operation, "GetDC") == 0) {
+      return 0;
+    }
+    return E_FAIL;
+  }
+
+ private:
+  std::string wanted_;
+  bool warned_ = false;
+};
+
+struct Selection {
+  std::unique_ptr<Backend> backend;
+  std::string name;
+};
+
+Selection& Current() {
+  static Selection selection;
+  return selection;
+}
+
+const BackendEntry* Find(const char* name) {
+  for (const BackendEntry* e = kBackends; e->name != nullptr; ++e) {
+    if (std::strcmp(e->name, name) == 0) return e;
+  }
+  return nullptr;
+}
+
+void Create(const char* name) {
+  Selection& s = Current();
+  const BackendEntry* entry = Find(name);
+  if (entry != nullptr) s.backend = entry->create();
+  if (!s.backend) s.backend = std::make_unique<UnavailableBackend>(name);
+  s.name = name;
+}
+
+}  // namespace
+
+Backend& CurrentBackend() {
+  Selection& s = Current();
+  if (!s.backend) Create(kDefaultBackend);
+  return *s.backend;
+}
+
+bool UseBackend(const char* name) {
+  if (name == nullptr || Find(name) == nullptr) return false;
+  Selection& s = Current();
+  if (s.backend) return s.name == name;
+  Create(name);
+  return true;
+}
+
+}  // namespace platform

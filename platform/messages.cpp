@@ -1,0 +1,169 @@
+// The message queue: posting, non-blocking peeking (after the backend pumps
+// its events), translating key messages into characters, dispatching to
+// window procedures, default handling and the quit request.
+#include <deque>
+
+#include "platform/backend.h"
+#include "platform/platform.h"
+#include "platform/shared_internal.h"
+
+namespace platform {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// State
+
+struct MessageState {
+  std::deque<MSG> queue;
+  // PostQuitMessage does not queue WM_QUIT: it is handed out once nothing else
+  // matching is waiting, as the desktop's queue does.
+  bool quitRequested = false;
+  int quitCode = 0;
+  bool controlDown = false;
+};
+
+MessageState& State() {
+  static MessageState state;
+  return state;
+}
+
+bool Matches(const MSG& msg, HWND window, UINT filterMin, UINT filterMax) {
+  if (window != nullptr && msg.hwnd != window) return false;
+  if (filterMin == 0 && filterMax == 0) return true;
+  return msg.message >= filterMin && msg.message <= filterMax;
+}
+
+bool QuitMatches(HWND window, UINT filterMin, UINT filterMax) {
+  if (window != nullptr) return false;
+  if (filterMin == 0 && filterMax == 0) return true;
+  return WM_QUIT >= filterMin && WM_QUIT <= filterMax;
+}
+
+// Drops the messages still queued for a window that no longer exists.
+void DropMessagesOfDeadWindows() {
+  auto& q = State().queue;
+  for (auto it = q.begin(); it != q.end();) {
+    if (it->hwnd != nullptr && !IsLiveWindow(it->hwnd)) {
+      it = q.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Shared-layer services
+
+int PendingMessages() {
+  DropMessagesOfDeadWindows();
+  return static_cast<int>(State().queue.size()) + (State().quitRequested ? 1 : 0);
+}
+
+void ResetMessages() {
+  State() = MessageState{};
+}
+
+void NoteKeyMessage(const MSG& msg) {
+  if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && msg.wParam == VK_CONTROL) {
+    State().controlDown = true;
+  } else if ((msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP) && msg.wParam == VK_CONTROL) {
+    State().controlDown = false;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Posting
+
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (window != nullptr && !IsLiveWindow(window)) return 0;
+  State().queue.push_back({window, message, wParam, lParam});
+  return 1;
+}
+
+void PostQuitMessage(int exitCode) {
+  State().quitRequested = true;
+  State().quitCode = exitCode;
+}
+
+// ---------------------------------------------------------------------------
+// Taking messages
+
+BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
+  CurrentBackend().PumpEvents();
+  DropMessagesOfDeadWindows();
+  MessageState& s = State();
+  const bool remove = (removeFlags & PM_REMOVE) != 0;
+  for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
+    if (!Matches(*it, window, filterMin, filterMax)) continue;
+    const MSG found = *it;
+    if (remove) {
+      s.queue.erase(it);
+      NoteKeyMessage(found);
+    }
+    if (msg != nullptr) *msg = found;
+    return 1;
+  }
+  if (s.quitRequested && QuitMatches(window, filterMin, filterMax)) {
+    if (msg != nullptr) *msg = {nullptr, WM_QUIT, static_cast<WPARAM>(s.quitCode), 0};
+    if (remove) s.quitRequested = false;
+    return 1;
+  }
+  CurrentBackend().QueueEmpty();
+  return 0;
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+  if (msg == nullptr) return 0;
+  const UINT m = msg->message;
+  if (m != WM_KEYDOWN && m != WM_KEYUP && m != WM_SYSKEYDOWN && m != WM_SYSKEYUP) return 0;
+  if (m != WM_KEYDOWN) return 1;
+
+  // Printable characters come from the backend as WM_CHAR already; here only
+  // the keys whose character the backend's text input does not produce.
+  int ch = 0;
+  const WPARAM vk = msg->wParam;
+  switch (vk) {
+    case VK_ESCAPE:
+      ch = 27;
+      break;
+    case VK_RETURN:
+      ch = 13;
+      break;
+    case VK_BACK:
+      ch = 8;
+      break;
+    case VK_TAB:
+      ch = 9;
+      break;
+    default:
+      if (State().controlDown && vk >= 'A' && vk <= 'Z') ch = static_cast<int>(vk - 'A' + 1);
+      break;
+  }
+  if (ch != 0 && IsLiveWindow(msg->hwnd)) {
+    // The character comes next, ahead of anything posted later.
+    State().queue.push_front({msg->hwnd, WM_CHAR, static_cast<WPARAM>(ch), msg->lParam});
+  }
+  return 1;
+}
+
+LRESULT DispatchMessageA(const MSG* msg) {
+  if (msg == nullptr) return 0;
+  Window* w = LiveWindow(msg->hwnd);
+  if (w == nullptr || w->proc == nullptr) return 0;
+  return w->proc(w, msg->message, msg->wParam, msg->lParam);
+}
+
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  (void)wParam;
+  (void)lParam;
+  if (message == WM_CLOSE) {
+    Window* w = LiveWindow(window);
+    if (w != nullptr && !w->destroying) DestroyWindow(w);
+  }
+  return 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,166 @@
+// The in-memory backend: a configurable desktop for running a program's
+// `initialize` and `frame` headless, in tests of the library or of an
+// application built on it.
+//
+//   platform::sim::Select();          // before the entry point runs
+//   platform::sim::Reset();           // a fresh desktop: 1024 x 768, 16 bits
+//   platform::sim::TypeChar('a');     // scripted input for the main window
+//   platform::sim::StopAfterFrames(3);
+//   WinMain(...);                     // exactly 3 frames, then a user close
+//   platform::sim::LastDesktop();     // what the last windowed copy showed
+//
+// Nothing is shown and nothing waits: message boxes are recorded and return
+// at once, presentation copies pixels into records, and sound is mixed only
+// when a test pulls it. The "main window" is the most recently created window
+// that is not destroyed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/platform.h"
+
+namespace platform::sim {
+
+// The factory the backend registry names.
+std::unique_ptr<Backend> CreateBackend();
+
+// ---------------------------------------------------------------------------
+// Selection and reset
+
+// Makes sim the backend of this process; call before the entry point runs.
+// False when another backend is already in use.
+bool Select();
+// Restores every default below, clears all scripts and records, and returns
+// the shared layer to its start (no classes, windows destroyed, empty queue).
+void Reset();
+
+// ---------------------------------------------------------------------------
+// Screen and surfaces
+
+// The desktop's size and colour depth. Default: 1024 x 768, 16 bits.
+// A successful SetDisplayMode changes them too.
+void SetScreen(int width, int height, int bitsPerPixel);
+ScreenInfo GetScreen();
+// RGB masks of every new 16-bit surface. Default: kMasks565.
+struct Masks {
+  uint32_t red, green, blue;
+};
+constexpr Masks kMasks565 = {0xF800, 0x07E0, 0x001F};
+constexpr Masks kMasks555 = {0x7C00, 0x03E0, 0x001F};
+void SetPixelMasks(Masks masks);
+// New surfaces exactly `width` pixels wide get `pitchBytes` per row (for
+// example 1664 for 800). Other widths keep width * 2. The layer refuses a
+// pitch below the row's size.
+void SetRowPitch(int width, int pitchBytes);
+// Frame of windows that are not WS_POPUP. Default: 3 px left, right and
+// bottom, 26 px top. Popups have none.
+void SetFrameExtents(FrameExtents frame);
+// Whether surfaces of `role` report DDSCAPS_VIDEOMEMORY. Default: true.
+void SetVideoMemory(SurfaceRole role, bool inVideoMemory);
+// Makes every live surface of `role` lost until it is restored.
+void MarkLost(SurfaceRole role);
+
+// ---------------------------------------------------------------------------
+// Faults and call counts
+
+constexpr int kAlways = -1;
+// The next `times` calls of `operation` (a name listed at Backend::Fault)
+// return `result` instead of running, after `after` calls that run normally.
+// `times` kAlways fails every call from then on. Rules for different
+// operations are independent; a new rule for an operation replaces the old.
+void FailOperation(const std::string& operation, HRESULT result, int times = 1, int after = 0);
+void ClearFaults();
+// How many times `operation` was called since Reset (failed calls included).
+int CallCount(const std::string& operation);
+
+// ---------------------------------------------------------------------------
+// Scripted input
+
+// Window messages are queued in a script and posted to the main window by the
+// PeekMessageA that runs before frame `beforeFrame` (frames count from 1;
+// kNow: the next PeekMessageA). A message whose time has come waits while no
+// window exists.
+constexpr int kNow = 0;
+void QueueMessage(UINT message, WPARAM wParam, LPARAM lParam, int beforeFrame = kNow);
+// WM_CHAR with the character's byte value.
+void TypeChar(char c, int beforeFrame = kNow);
+// WM_CHAR for each character of `text`, in order.
+void TypeText(const std::string& text, int beforeFrame = kNow);
+// WM_KEYDOWN / WM_KEYUP with the virtual-key code.
+void KeyDown(int virtualKey, int beforeFrame = kNow);
+void KeyUp(int virtualKey, int beforeFrame = kNow);
+// WM_MOUSEMOVE to client (x, y): lParam holds x in the low 16 bits, y in the
+// high 16 bits; wParam the buttons held (MK_ bits).
+void MouseMove(int x, int y, int beforeFrame = kNow);
+enum class Button { kLeft, kRight, kMiddle };
+// WM_xBUTTONDOWN / WM_xBUTTONUP at the last mouse position.
+void MouseButton(Button button, bool down, int beforeFrame = kNow);
+// WM_SETFOCUS (gained) or WM_KILLFOCUS.
+void Focus(bool gained, int beforeFrame = kNow);
+// WM_ACTIVATEAPP with wParam 1 (active) or 0.
+void Activate(bool active, int beforeFrame = kNow);
+// WM_CLOSE, as a user closing the window.
+void Close(int beforeFrame = kNow);
+// The window's client area moves to screen (x, y): ClientToScreen follows, and
+// WM_MOVE carries the position (x low, y high 16 bits).
+void Move(int x, int y, int beforeFrame = kNow);
+
+// The foreground window: `window` (ours, ForeignWindow() for another
+// application's, or null) from now on. FollowShownWindow() restores the
+// default: the most recently shown window.
+void SetForeground(HWND window);
+void FollowShownWindow();
+
+// Frames run so far: PeekMessageA calls that found the queue empty.
+int FramesRun();
+// After the `frames`-th frame has run, WM_CLOSE goes to the main window, so
+// exactly that many frames run and the loop ends as a user close would.
+// 0 or less: never (the default).
+void StopAfterFrames(int frames);
+
+// ---------------------------------------------------------------------------
+// Records
+
+struct MessageBoxRecord {
+  HWND owner;
+  std::string text;
+  std::string caption;
+  UINT type;
+};
+// Every message box shown since Reset, in order.
+const std::vector<MessageBoxRecord>& MessageBoxes();
+
+// A copy of presented pixels.
+struct Snapshot {
+  int width = 0, height = 0;
+  int pitch = 0;  // bytes per row of `pixels`
+  PixelFormat format{};
+  std::vector<uint8_t> pixels;
+  RECT changed{};  // desktop: the rectangle the copy wrote; front: all of it
+  int frame = 0;   // FramesRun() when it was presented
+  // The 16-bit pixel at (x, y); 0 outside.
+  uint16_t Pixel16(int x, int y) const;
+  bool empty() const { return pixels.empty(); }
+};
+// Presentations since Reset (windowed copies and flips).
+int PresentCount();
+// The desktop after the last windowed copy (empty before the first one).
+const Snapshot& LastDesktop();
+// The front buffer after the last flip (empty before the first one).
+const Snapshot& LastFront();
+
+// ---------------------------------------------------------------------------
+// Sound
+
+// The format OpenAudio reports. Default: 44100 Hz, 2 channels.
+void SetAudioFormat(AudioFormat format);
+// Mixes `frames` frames from the open device's sink into `out`; false (and
+// `out` untouched) when no device is open.
+bool PullAudio(int16_t* out, int frames);
+bool AudioOpen();
+
+}  // namespace platform::sim

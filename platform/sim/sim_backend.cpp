@@ -1,0 +1,86 @@
+// The sim backend object: forwards each service to its file and owns nothing
+// but the process-wide sim state.
+#include <memory>
+
+#include "platform/backend.h"
+#include "platform/shared_internal.h"
+#include "platform/sim/sim.h"
+#include "platform/sim/sim_internal.h"
+
+namespace platform::sim {
+
+namespace {
+
+class SimBackend final : public Backend {
+ public:
+  const char* Name() const override { return "sim"; }
+
+  ScreenInfo Screen() override { return State().screen; }
+  FrameExtents Frame(DWORD style) override {
+    if ((style & WS_POPUP) != 0) return {0, 0, 0, 0};
+    return State().frame;
+  }
+  HRESULT SetDisplayMode(int width, int height, int bitsPerPixel) override {
+    State().screen = {width, height, bitsPerPixel};
+    return DD_OK;
+  }
+
+  PixelFormat SurfaceFormat(SurfaceRole role) override { return SurfaceFormatFor(role); }
+  int SurfacePitch(SurfaceRole, int width, int bitsPerPixel) override {
+    return PitchFor(width, bitsPerPixel);
+  }
+  bool InVideoMemory(SurfaceRole role) override {
+    return State().videoMemory[static_cast<size_t>(role)];
+  }
+
+  void PumpEvents() override { DeliverDueMessages(); }
+  void QueueEmpty() override { NoteFrame(); }
+  HWND ForegroundWindow() override { return Foreground(); }
+
+  void PresentDesktop(const PixelView& desktop, const RECT& changed) override {
+    RecordDesktop(desktop, changed);
+  }
+  void PresentFront(const PixelView& front) override { RecordFront(front); }
+
+  int MessageBox(HWND owner, const char* text, const char* caption, UINT type) override {
+    RecordMessageBox(owner, text, caption, type);
+    return 1;
+  }
+
+  bool OpenAudio(AudioSink* sink, AudioFormat* obtained) override {
+    return OpenSimAudio(sink, obtained);
+  }
+  void CloseAudio() override { CloseSimAudio(); }
+  void LockAudio() override { AudioMutex().lock(); }
+  void UnlockAudio() override { AudioMutex().unlock(); }
+
+  HRESULT Fault(const char* operation) override { return TakeFault(operation); }
+};
+
+}  // namespace
+
+SimState& State() {
+  static SimState state;
+  return state;
+}
+
+std::mutex& AudioMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::unique_ptr<Backend> CreateBackend() {
+  return std::make_unique<SimBackend>();
+}
+
+bool Select() {
+  return UseBackend("sim");
+}
+
+void Reset() {
+  CloseSimAudio();
+  State() = SimState{};
+  ResetSharedState();
+}
+
+}  // namespace platform::sim

@@ -1,0 +1,90 @@
+// Internal to the sim backend: its state in one typed struct, and the
+// functions of each service file that the backend object forwards to.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/sim/sim.h"
+
+namespace platform::sim {
+
+// A window message waiting in the script for its frame.
+struct ScriptedMessage {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  int beforeFrame;
+  bool moves;  // a WM_MOVE: the client origin follows before it is posted
+  int x, y;
+};
+
+// A failure rule for one operation.
+struct FaultRule {
+  HRESULT result;
+  int times;  // failing calls left; kAlways: no end
+  int after;  // calls that still run normally first
+};
+
+struct SimState {
+  // Screen and surfaces.
+  ScreenInfo screen{1024, 768, 16};
+  Masks masks = kMasks565;
+  std::map<int, int> pitchForWidth;
+  FrameExtents frame{3, 26, 3, 3};
+  std::array<bool, 4> videoMemory{true, true, true, true};  // by SurfaceRole
+
+  // Faults and counts.
+  std::map<std::string, FaultRule> faults;
+  std::map<std::string, int> calls;
+
+  // Input script, foreground, frames.
+  std::vector<ScriptedMessage> script;
+  int mouseX = 0, mouseY = 0;
+  WPARAM buttonsHeld = 0;
+  bool foregroundFixed = false;
+  HWND foreground = nullptr;
+  int framesRun = 0;
+  int stopAfter = 0;
+  bool stopPosted = false;
+
+  // Records.
+  std::vector<MessageBoxRecord> messageBoxes;
+  int presentCount = 0;
+  Snapshot desktop;
+  Snapshot front;
+
+  // Sound. `sink` is read by PullAudio under `audioMutex`.
+  AudioFormat audioFormat{44100, 2};
+  AudioSink* sink = nullptr;
+};
+
+SimState& State();
+// Serialises Mix against LockAudio; separate from State() so Reset keeps it.
+std::mutex& AudioMutex();
+
+// sim_screen.cpp
+PixelFormat SurfaceFormatFor(SurfaceRole role);
+int PitchFor(int width, int bitsPerPixel);
+HRESULT TakeFault(const char* operation);
+
+// sim_messages.cpp
+void DeliverDueMessages();
+void NoteFrame();
+HWND Foreground();
+
+// sim_records.cpp
+void RecordMessageBox(HWND owner, const char* text, const char* caption, UINT type);
+void RecordDesktop(const PixelView& desktop, const RECT& changed);
+void RecordFront(const PixelView& front);
+
+// sim_audio.cpp
+bool OpenSimAudio(AudioSink* sink, AudioFormat* obtained);
+void CloseSimAudio();
+
+}  // namespace platform::sim

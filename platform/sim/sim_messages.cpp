@@ -1,0 +1,159 @@
+// Sim input: the script of window messages for the main window, the frame
+// count with the scripted close, and the foreground window.
+#include <algorithm>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/platform.h"
+#include "platform/sim/sim.h"
+#include "platform/sim/sim_internal.h"
+
+namespace platform::sim {
+
+namespace {
+
+constexpr WPARAM kMkLButton = 0x0001;
+constexpr WPARAM kMkRButton = 0x0002;
+constexpr WPARAM kMkMButton = 0x0010;
+constexpr LPARAM kKeyUpBits = static_cast<LPARAM>(0xC0000001u);  // previous state, transition
+
+// Client coordinates packed as the window procedure reads them.
+LPARAM PackPoint(int x, int y) {
+  const uint32_t packed =
+      (static_cast<uint32_t>(y) & 0xFFFFu) << 16 | (static_cast<uint32_t>(x) & 0xFFFFu);
+  return static_cast<LPARAM>(packed);
+}
+
+void Add(UINT message, WPARAM wParam, LPARAM lParam, int beforeFrame) {
+  State().script.push_back({message, wParam, lParam, beforeFrame, false, 0, 0});
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Script
+
+void QueueMessage(UINT message, WPARAM wParam, LPARAM lParam, int beforeFrame) {
+  Add(message, wParam, lParam, beforeFrame);
+}
+
+void TypeChar(char c, int beforeFrame) {
+  Add(WM_CHAR, static_cast<unsigned char>(c), 1, beforeFrame);
+}
+
+void TypeText(const std::string& text, int beforeFrame) {
+  for (char c : text) TypeChar(c, beforeFrame);
+}
+
+void KeyDown(int virtualKey, int beforeFrame) {
+  Add(WM_KEYDOWN, static_cast<WPARAM>(virtualKey & 0xFF), 1, beforeFrame);
+}
+
+void KeyUp(int virtualKey, int beforeFrame) {
+  Add(WM_KEYUP, static_cast<WPARAM>(virtualKey & 0xFF), kKeyUpBits, beforeFrame);
+}
+
+void MouseMove(int x, int y, int beforeFrame) {
+  SimState& s = State();
+  s.mouseX = x;
+  s.mouseY = y;
+  Add(WM_MOUSEMOVE, s.buttonsHeld, PackPoint(x, y), beforeFrame);
+}
+
+void MouseButton(Button button, bool down, int beforeFrame) {
+  SimState& s = State();
+  UINT message = 0;
+  WPARAM bit = 0;
+  switch (button) {
+    case Button::kLeft:
+      message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+      bit = kMkLButton;
+      break;
+    case Button::kRight:
+      message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+      bit = kMkRButton;
+      break;
+    case Button::kMiddle:
+      message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+      bit = kMkMButton;
+      break;
+  }
+  if (down) {
+    s.buttonsHeld |= bit;
+  } else {
+    s.buttonsHeld &= ~bit;
+  }
+  Add(message, s.buttonsHeld, PackPoint(s.mouseX, s.mouseY), beforeFrame);
+}
+
+void Focus(bool gained, int beforeFrame) {
+  Add(gained ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0, beforeFrame);
+}
+
+void Activate(bool active, int beforeFrame) {
+  Add(WM_ACTIVATEAPP, active ? 1 : 0, 0, beforeFrame);
+}
+
+void Close(int beforeFrame) {
+  Add(WM_CLOSE, 0, 0, beforeFrame);
+}
+
+void Move(int x, int y, int beforeFrame) {
+  State().script.push_back({WM_MOVE, 0, PackPoint(x, y), beforeFrame, true, x, y});
+}
+
+// Posts, in script order, every message whose frame has come; then the
+// scripted close once the last allowed frame has run.
+void DeliverDueMessages() {
+  SimState& s = State();
+  HWND main = LatestWindow();
+  if (main == nullptr) return;
+  auto due = [&s](const ScriptedMessage& m) { return m.beforeFrame <= s.framesRun + 1; };
+  auto firstLater = std::stable_partition(s.script.begin(), s.script.end(), due);
+  std::vector<ScriptedMessage> now(s.script.begin(), firstLater);
+  s.script.erase(s.script.begin(), firstLater);
+  for (const ScriptedMessage& m : now) {
+    if (m.moves) NoteWindowMoved(main, m.x, m.y);
+    PostMessageA(main, m.message, m.wParam, m.lParam);
+  }
+  if (s.stopAfter > 0 && !s.stopPosted && s.framesRun >= s.stopAfter) {
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    s.stopPosted = true;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Frames and foreground
+
+void NoteFrame() {
+  ++State().framesRun;
+}
+
+int FramesRun() {
+  return State().framesRun;
+}
+
+void StopAfterFrames(int frames) {
+  State().stopAfter = frames;
+  State().stopPosted = false;
+}
+
+void SetForeground(HWND window) {
+  State().foregroundFixed = true;
+  State().foreground = window;
+}
+
+void FollowShownWindow() {
+  State().foregroundFixed = false;
+  State().foreground = nullptr;
+}
+
+HWND Foreground() {
+  const SimState& s = State();
+  if (!s.foregroundFixed) return LastShownWindow();
+  if (s.foreground == ForeignWindow()) return s.foreground;
+  // A chosen window of ours that was destroyed no longer holds the foreground.
+  return IsLiveWindow(s.foreground) ? s.foreground : nullptr;
+}
+
+}  // namespace platform::sim

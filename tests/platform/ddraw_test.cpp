@@ -1,0 +1,501 @@
+// The draw device on the sim backend: surface creation, geometry and pixel
+// formats, locking, fast blits onto the desktop, flipping, faults, lost
+// surfaces, device contexts and releasing.
+#include <cstring>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/platform.h"
+#include "platform/sim/sim.h"
+#include "tests/support/sim_fixture.h"
+
+namespace {
+
+using namespace platform;
+namespace sim = platform::sim;
+
+LRESULT Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+DDSURFACEDESC Desc() {
+  DDSURFACEDESC d;
+  std::memset(&d, 0, sizeof d);
+  d.dwSize = kSurfaceDescSize;
+  return d;
+}
+
+DDSURFACEDESC PrimaryRequest() {
+  DDSURFACEDESC d = Desc();
+  d.dwFlags = DDSD_CAPS;
+  d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_VIDEOMEMORY;
+  return d;
+}
+
+DDSURFACEDESC ChainRequest() {
+  DDSURFACEDESC d = Desc();
+  d.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+  d.dwBackBufferCount = 1;
+  d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+  return d;
+}
+
+DDSURFACEDESC OffscreenRequest(DWORD width, DWORD height) {
+  DDSURFACEDESC d = Desc();
+  d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+  d.dwWidth = width;
+  d.dwHeight = height;
+  d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+  return d;
+}
+
+class DrawDeviceTest : public testing_support::SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Proc;
+    wc.lpszClassName = "Test";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    window_ = CreateWindowExA(0, "Test", "", WS_SYSMENU, 0, 0, 200, 100, nullptr, nullptr);
+    ShowWindow(window_, SW_SHOWNORMAL);
+    ASSERT_EQ(DirectDrawCreate(nullptr, &dd_, nullptr), DD_OK);
+  }
+  void TearDown() override {
+    for (auto it = surfaces_.rbegin(); it != surfaces_.rend(); ++it) (*it)->Release();
+    if (dd_ != nullptr) dd_->Release();
+    SimTest::TearDown();
+  }
+
+  // Creates a surface the fixture releases at the end.
+  HRESULT Create(DDSURFACEDESC desc, IDirectDrawSurface** out) {
+    *out = nullptr;
+    HRESULT r = dd_->CreateSurface(&desc, out, nullptr);
+    if (r == DD_OK) surfaces_.push_back(*out);
+    return r;
+  }
+  IDirectDrawSurface* Windowed() {
+    EXPECT_EQ(dd_->SetCooperativeLevel(window_, DDSCL_NORMAL), DD_OK);
+    IDirectDrawSurface* s = nullptr;
+    EXPECT_EQ(Create(PrimaryRequest(), &s), DD_OK);
+    return s;
+  }
+  IDirectDrawSurface* Offscreen(int w, int h) {
+    IDirectDrawSurface* s = nullptr;
+    EXPECT_EQ(Create(OffscreenRequest(w, h), &s), DD_OK);
+    return s;
+  }
+  // Fills every pixel of a surface from `value(x, y)`.
+  template <typename F>
+  static void Fill(IDirectDrawSurface* s, F value) {
+    DDSURFACEDESC d = Desc();
+    ASSERT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+    auto* base = static_cast<uint8_t*>(d.lpSurface);
+    for (DWORD y = 0; y < d.dwHeight; ++y) {
+      auto* row = reinterpret_cast<uint16_t*>(base + y * d.lPitch);
+      for (DWORD x = 0; x < d.dwWidth; ++x) row[x] = value(x, y);
+    }
+    s->Unlock(nullptr);
+  }
+  static uint16_t At(IDirectDrawSurface* s, int x, int y) {
+    DDSURFACEDESC d = Desc();
+    if (s->Lock(nullptr, &d, DDLOCK_WAIT, nullptr) != DD_OK) return 0xDEAD;
+    uint16_t v;
+    std::memcpy(&v, static_cast<uint8_t*>(d.lpSurface) + y * d.lPitch + x * 2, 2);
+    s->Unlock(nullptr);
+    return v;
+  }
+
+  HWND window_ = nullptr;
+  IDirectDraw* dd_ = nullptr;
+  std::vector<IDirectDrawSurface*> surfaces_;
+};
+
+TEST_F(DrawDeviceTest, SurfacesHaveTheBackendsSizePitchMasksAndMemory) {
+  struct Case {
+    sim::Masks masks;
+    int width, pitch;  // pitch 0: the default
+    bool video;
+    int wantPitch;
+  } cases[] = {
+      {sim::kMasks565, 800, 0, true, 1600},
+      {sim::kMasks565, 800, 1664, true, 1664},
+      {sim::kMasks555, 640, 0, false, 1280},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wantPitch);
+    for (auto* s : surfaces_) s->Release();
+    surfaces_.clear();
+    sim::SetPixelMasks(c.masks);
+    if (c.pitch != 0) sim::SetRowPitch(c.width, c.pitch);
+    sim::SetVideoMemory(SurfaceRole::kOffscreen, c.video);
+    IDirectDrawSurface* primary = Windowed();
+    IDirectDrawSurface* back = Offscreen(c.width, 400);
+    ASSERT_NE(back, nullptr);
+
+    DDSURFACEDESC d = Desc();
+    ASSERT_EQ(primary->GetSurfaceDesc(&d), DD_OK);
+    EXPECT_EQ(d.dwWidth, 1024u);
+    EXPECT_EQ(d.dwHeight, 768u);
+    EXPECT_NE(d.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE, 0u);
+    EXPECT_NE(d.ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY, 0u);
+
+    d = Desc();
+    ASSERT_EQ(back->GetSurfaceDesc(&d), DD_OK);
+    EXPECT_EQ(d.dwWidth, static_cast<DWORD>(c.width));
+    EXPECT_EQ(d.dwHeight, 400u);
+    EXPECT_EQ(d.lPitch, c.wantPitch);
+    EXPECT_EQ(d.ddpfPixelFormat.dwRGBBitCount, 16u);
+    EXPECT_EQ(d.ddpfPixelFormat.dwRBitMask, c.masks.red);
+    EXPECT_EQ(d.ddpfPixelFormat.dwGBitMask, c.masks.green);
+    EXPECT_EQ(d.ddpfPixelFormat.dwBBitMask, c.masks.blue);
+    EXPECT_EQ((d.ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY) != 0, c.video);
+    EXPECT_EQ((d.ddsCaps.dwCaps & DDSCAPS_SYSTEMMEMORY) != 0, !c.video);
+    EXPECT_EQ(d.ddsCaps.dwCaps & DDSCAPS_BACKBUFFER, 0u);
+
+    // The whole padded area is writable memory (ASan checks the bounds).
+    d = Desc();
+    ASSERT_EQ(back->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+    std::memset(d.lpSurface, 0xAB, static_cast<size_t>(d.lPitch) * d.dwHeight);
+    back->Unlock(nullptr);
+  }
+}
+
+TEST_F(DrawDeviceTest, BadRequestsAreRefused) {
+  EXPECT_EQ(Windowed() != nullptr, true);
+  struct Case {
+    const char* what;
+    DDSURFACEDESC desc;
+    HRESULT want;
+  };
+  DDSURFACEDESC noSize = OffscreenRequest(10, 10);
+  noSize.dwSize = 0;
+  DDSURFACEDESC bigSize = OffscreenRequest(10, 10);
+  bigSize.dwSize = kSurfaceDescSize + 1;
+  DDSURFACEDESC noCaps = OffscreenRequest(10, 10);
+  noCaps.dwFlags = DDSD_WIDTH | DDSD_HEIGHT;
+  DDSURFACEDESC noWidth = OffscreenRequest(10, 10);
+  noWidth.dwFlags = DDSD_CAPS | DDSD_HEIGHT;
+  DDSURFACEDESC flipOffscreen = OffscreenRequest(10, 10);
+  flipOffscreen.ddsCaps.dwCaps |= DDSCAPS_FLIP;
+  const Case cases[] = {
+      {"dwSize 0", noSize, DDERR_INVALIDPARAMS},
+      {"dwSize 109", bigSize, DDERR_INVALIDPARAMS},
+      {"no DDSD_CAPS", noCaps, DDERR_INVALIDPARAMS},
+      {"no width", noWidth, DDERR_INVALIDPARAMS},
+      {"zero width", OffscreenRequest(0, 10), DDERR_INVALIDPARAMS},
+      {"zero height", OffscreenRequest(10, 0), DDERR_INVALIDPARAMS},
+      {"width 16385", OffscreenRequest(16385, 10), DDERR_INVALIDPARAMS},
+      {"height 16385", OffscreenRequest(10, 16385), DDERR_INVALIDPARAMS},
+      {"huge", OffscreenRequest(0xFFFFFFFFu, 0xFFFFFFFFu), DDERR_INVALIDPARAMS},
+      {"flip caps off-screen", flipOffscreen, DDERR_INVALIDCAPS},
+      {"second primary", PrimaryRequest(), DDERR_PRIMARYSURFACEALREADYEXISTS},
+      {"chain without exclusive level", ChainRequest(), DDERR_PRIMARYSURFACEALREADYEXISTS},
+  };
+  for (const Case& c : cases) {
+    IDirectDrawSurface* s = reinterpret_cast<IDirectDrawSurface*>(&s);
+    EXPECT_EQ(Create(c.desc, &s), c.want) << c.what;
+    EXPECT_EQ(s, nullptr) << c.what;
+  }
+  EXPECT_EQ(dd_->CreateSurface(nullptr, nullptr, nullptr), DDERR_INVALIDPARAMS);
+
+  // A pitch shorter than the row is refused rather than overrun.
+  sim::SetRowPitch(100, 150);
+  IDirectDrawSurface* s = nullptr;
+  EXPECT_EQ(Create(OffscreenRequest(100, 10), &s), DDERR_INVALIDPARAMS);
+}
+
+TEST_F(DrawDeviceTest, PrimaryNeedsALevelAndAChainNeedsExclusiveMode) {
+  IDirectDrawSurface* s = nullptr;
+  EXPECT_EQ(Create(PrimaryRequest(), &s), DDERR_NOCOOPERATIVELEVELSET);
+  ASSERT_EQ(dd_->SetCooperativeLevel(window_, DDSCL_NORMAL), DD_OK);
+  EXPECT_EQ(Create(ChainRequest(), &s), DDERR_NOEXCLUSIVEMODE);
+  EXPECT_EQ(dd_->SetCooperativeLevel(window_, DDSCL_EXCLUSIVE), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(dd_->SetCooperativeLevel(nullptr, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN),
+            DDERR_INVALIDPARAMS);
+  ASSERT_EQ(dd_->SetCooperativeLevel(window_, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+  DDSURFACEDESC noCount = ChainRequest();
+  noCount.dwBackBufferCount = 0;
+  EXPECT_EQ(Create(noCount, &s), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(Create(ChainRequest(), &s), DD_OK);
+  EXPECT_EQ(dd_->SetDisplayMode(0, 400, 16), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(dd_->SetDisplayMode(800, 400, 12), DDERR_INVALIDMODE);
+}
+
+TEST_F(DrawDeviceTest, DescriptionAndLockCheckTheirArguments) {
+  IDirectDrawSurface* back = Offscreen(8, 4);
+  for (DWORD size : {0u, 107u, 109u}) {
+    DDSURFACEDESC d = Desc();
+    d.dwSize = size;
+    EXPECT_EQ(back->GetSurfaceDesc(&d), DDERR_INVALIDPARAMS) << size;
+    EXPECT_EQ(back->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DDERR_INVALIDPARAMS) << size;
+  }
+  EXPECT_EQ(back->GetSurfaceDesc(nullptr), DDERR_INVALIDPARAMS);
+
+  DDSURFACEDESC d = Desc();
+  ASSERT_EQ(back->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+  void* first = d.lpSurface;
+  EXPECT_EQ(back->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DDERR_SURFACEBUSY);
+  EXPECT_EQ(back->Unlock(nullptr), DD_OK);
+  EXPECT_EQ(back->Unlock(nullptr), DDERR_NOTLOCKED);
+
+  RECT part{2, 1, 8, 4};
+  ASSERT_EQ(back->Lock(&part, &d, DDLOCK_WAIT, nullptr), DD_OK);
+  EXPECT_EQ(d.lpSurface, static_cast<uint8_t*>(first) + 1 * 16 + 2 * 2);
+  back->Unlock(nullptr);
+  RECT outside{0, 0, 9, 4};
+  EXPECT_EQ(back->Lock(&outside, &d, DDLOCK_WAIT, nullptr), DDERR_INVALIDRECT);
+}
+
+TEST_F(DrawDeviceTest, BltFastCopiesOntoTheDesktopClippedToIt) {
+  sim::SetScreen(32, 24, 16);
+  IDirectDrawSurface* desktop = Windowed();
+  IDirectDrawSurface* back = Offscreen(10, 6);
+  auto pattern = [](int x, int y) { return static_cast<uint16_t>(0x100 * (y + 1) + x + 1); };
+  Fill(back, pattern);
+  struct Case {
+    int x, y;
+    RECT changed;  // right/bottom exclusive; empty: nothing copied
+  } cases[] = {
+      {0, 0, {0, 0, 10, 6}},      {5, 7, {5, 7, 15, 13}},   {-3, -2, {0, 0, 7, 4}},
+      {27, 20, {27, 20, 32, 24}}, {-10, 0, {0, 0, 0, 0}},   {32, 0, {0, 0, 0, 0}},
+      {0, 24, {0, 0, 0, 0}},      {-4, 21, {0, 21, 6, 24}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    Fill(desktop, [](int, int) { return uint16_t{0x5555}; });
+    const int before = sim::PresentCount();
+    EXPECT_EQ(desktop->BltFast(static_cast<DWORD>(c.x), static_cast<DWORD>(c.y), back, nullptr,
+                               DDBLTFAST_WAIT | DDBLTFAST_NOCOLORKEY),
+              DD_OK);
+    const bool copied = c.changed.right > c.changed.left;
+    ASSERT_EQ(sim::PresentCount(), before + (copied ? 1 : 0));
+    for (int y = 0; y < 24; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        const int sx = x - c.x, sy = y - c.y;
+        const bool inside = sx >= 0 && sy >= 0 && sx < 10 && sy < 6;
+        const uint16_t want = inside ? pattern(sx, sy) : uint16_t{0x5555};
+        ASSERT_EQ(At(desktop, x, y), want) << x << "," << y;
+        if (copied) {
+          ASSERT_EQ(sim::LastDesktop().Pixel16(x, y), want) << x << "," << y;
+        }
+      }
+    }
+    if (copied) {
+      const RECT r = sim::LastDesktop().changed;
+      EXPECT_EQ(r.left, c.changed.left);
+      EXPECT_EQ(r.top, c.changed.top);
+      EXPECT_EQ(r.right, c.changed.right);
+      EXPECT_EQ(r.bottom, c.changed.bottom);
+    }
+  }
+  RECT bad{0, 0, 11, 6};
+  EXPECT_EQ(desktop->BltFast(0, 0, back, &bad, DDBLTFAST_WAIT), DDERR_INVALIDRECT);
+  EXPECT_EQ(desktop->BltFast(0, 0, nullptr, nullptr, DDBLTFAST_WAIT), DDERR_INVALIDPARAMS);
+}
+
+TEST_F(DrawDeviceTest, FlipExchangesFrontAndBackAndPresentsTheNewFront) {
+  ASSERT_EQ(dd_->SetCooperativeLevel(window_, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+  ASSERT_EQ(dd_->SetDisplayMode(320, 200, 16), DD_OK);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 320);
+  IDirectDrawSurface* front = nullptr;
+  ASSERT_EQ(Create(ChainRequest(), &front), DD_OK);
+  DDSCAPS caps{DDSCAPS_BACKBUFFER};
+  IDirectDrawSurface* back = nullptr;
+  ASSERT_EQ(front->GetAttachedSurface(&caps, &back), DD_OK);
+  surfaces_.insert(surfaces_.begin(), back);  // released last, after the front
+
+  DDSURFACEDESC d = Desc();
+  ASSERT_EQ(back->GetSurfaceDesc(&d), DD_OK);
+  EXPECT_EQ(d.dwWidth, 320u);
+  EXPECT_EQ(d.dwHeight, 200u);
+  EXPECT_NE(d.ddsCaps.dwCaps & DDSCAPS_BACKBUFFER, 0u);
+  d = Desc();
+  ASSERT_EQ(front->GetSurfaceDesc(&d), DD_OK);
+  EXPECT_NE(d.ddsCaps.dwCaps & DDSCAPS_FRONTBUFFER, 0u);
+  EXPECT_EQ(d.dwBackBufferCount, 1u);
+
+  Fill(back, [](int x, int) { return static_cast<uint16_t>(x); });
+  ASSERT_EQ(front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+  EXPECT_EQ(sim::PresentCount(), 1);
+  EXPECT_EQ(sim::LastFront().width, 320);
+  EXPECT_EQ(sim::LastFront().Pixel16(123, 50), 123);
+  EXPECT_EQ(At(front, 123, 50), 123);
+  EXPECT_EQ(At(back, 123, 50), 0) << "the old front is the new back";
+
+  EXPECT_EQ(back->Flip(nullptr, DDFLIP_WAIT), DDERR_NOTFLIPPABLE);
+  d = Desc();
+  back->Lock(nullptr, &d, DDLOCK_WAIT, nullptr);
+  EXPECT_EQ(front->Flip(nullptr, DDFLIP_WAIT), DDERR_SURFACEBUSY);
+  back->Unlock(nullptr);
+  EXPECT_EQ(sim::PresentCount(), 1);
+}
+
+TEST_F(DrawDeviceTest, FaultsReplaceTheResultWithoutSideEffects) {
+  IDirectDrawSurface* desktop = Windowed();
+  IDirectDrawSurface* back = Offscreen(4, 4);
+  Fill(back, [](int, int) { return uint16_t{0xFFFF}; });
+
+  sim::FailOperation("BltFast", DDERR_WASSTILLDRAWING);
+  EXPECT_EQ(desktop->BltFast(0, 0, back, nullptr, DDBLTFAST_WAIT), DDERR_WASSTILLDRAWING);
+  EXPECT_EQ(At(desktop, 0, 0), 0) << "a refused copy writes nothing";
+  EXPECT_EQ(sim::PresentCount(), 0);
+  EXPECT_EQ(desktop->BltFast(0, 0, back, nullptr, DDBLTFAST_WAIT), DD_OK);
+
+  // The full-screen request failing twice, as start-up's retry sees it.
+  sim::FailOperation("CreateSurface", DDERR_NOFLIPHW, 2);
+  IDirectDrawSurface* s = nullptr;
+  EXPECT_EQ(Create(OffscreenRequest(4, 4), &s), DDERR_NOFLIPHW);
+  EXPECT_EQ(Create(OffscreenRequest(4, 4), &s), DDERR_NOFLIPHW);
+  EXPECT_EQ(Create(OffscreenRequest(4, 4), &s), DD_OK);
+  EXPECT_EQ(sim::CallCount("CreateSurface"), 5);
+
+  struct Case {
+    const char* operation;
+    HRESULT result;
+  } cases[] = {
+      {"Lock", DDERR_SURFACEBUSY},
+      {"GetSurfaceDesc", DDERR_GENERIC},
+      {"Surface.GetDC", DDERR_CANTCREATEDC},
+      {"Restore", DDERR_GENERIC},
+      {"GetAttachedSurface", DDERR_NOTFOUND},
+      {"DirectDraw.SetCooperativeLevel", DDERR_EXCLUSIVEMODEALREADYSET},
+      {"SetDisplayMode", DDERR_INVALIDMODE},
+      {"DirectDrawCreate", DDERR_NODIRECTDRAWHW},
+  };
+  for (const Case& c : cases) {
+    sim::FailOperation(c.operation, c.result);
+    DDSURFACEDESC d = Desc();
+    HDC dc = nullptr;
+    DDSCAPS caps{DDSCAPS_BACKBUFFER};
+    IDirectDrawSurface* attached = nullptr;
+    IDirectDraw* other = nullptr;
+    HRESULT got = DD_OK;
+    const std::string op = c.operation;
+    if (op == "Lock") got = back->Lock(nullptr, &d, DDLOCK_WAIT, nullptr);
+    if (op == "GetSurfaceDesc") got = back->GetSurfaceDesc(&d);
+    if (op == "Surface.GetDC") got = back->GetDC(&dc);
+    if (op == "Restore") got = back->Restore();
+    if (op == "GetAttachedSurface") got = desktop->GetAttachedSurface(&caps, &attached);
+    if (op == "DirectDraw.SetCooperativeLevel")
+      got = dd_->SetCooperativeLevel(window_, DDSCL_NORMAL);
+    if (op == "SetDisplayMode") got = dd_->SetDisplayMode(640, 480, 16);
+    if (op == "DirectDrawCreate") got = DirectDrawCreate(nullptr, &other, nullptr);
+    EXPECT_EQ(got, c.result) << c.operation;
+    EXPECT_EQ(other, nullptr);
+  }
+  // Every rule was used up: the same calls run normally again.
+  DDSURFACEDESC d = Desc();
+  EXPECT_EQ(back->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+  back->Unlock(nullptr);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024) << "the failed mode change changed nothing";
+}
+
+TEST_F(DrawDeviceTest, LostSurfacesRefuseUntilRestored) {
+  IDirectDrawSurface* desktop = Windowed();
+  IDirectDrawSurface* back = Offscreen(4, 4);
+  Fill(back, [](int, int) { return uint16_t{0x1234}; });
+
+  sim::MarkLost(SurfaceRole::kDesktop);
+  EXPECT_EQ(desktop->IsLost(), DDERR_SURFACELOST);
+  EXPECT_EQ(back->IsLost(), DD_OK);
+  EXPECT_EQ(desktop->BltFast(0, 0, back, nullptr, DDBLTFAST_WAIT), DDERR_SURFACELOST);
+  EXPECT_EQ(desktop->Restore(), DD_OK);
+  EXPECT_EQ(desktop->IsLost(), DD_OK);
+  EXPECT_EQ(desktop->BltFast(0, 0, back, nullptr, DDBLTFAST_WAIT), DD_OK);
+
+  sim::MarkLost(SurfaceRole::kOffscreen);
+  DDSURFACEDESC d = Desc();
+  HDC dc = nullptr;
+  EXPECT_EQ(back->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DDERR_SURFACELOST);
+  EXPECT_EQ(back->GetDC(&dc), DDERR_SURFACELOST);
+  EXPECT_EQ(desktop->BltFast(0, 0, back, nullptr, DDBLTFAST_WAIT), DDERR_SURFACELOST)
+      << "a lost source";
+  EXPECT_EQ(back->Restore(), DD_OK);
+  EXPECT_EQ(At(back, 0, 0), 0) << "restored memory comes back without its contents";
+
+  // Restoring the front of a chain restores its back buffer too.
+  for (auto* s : surfaces_) s->Release();
+  surfaces_.clear();
+  ASSERT_EQ(dd_->SetCooperativeLevel(window_, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+  IDirectDrawSurface* front = nullptr;
+  ASSERT_EQ(Create(ChainRequest(), &front), DD_OK);
+  DDSCAPS caps{DDSCAPS_BACKBUFFER};
+  IDirectDrawSurface* chainBack = nullptr;
+  ASSERT_EQ(front->GetAttachedSurface(&caps, &chainBack), DD_OK);
+  sim::MarkLost(SurfaceRole::kFront);
+  sim::MarkLost(SurfaceRole::kBack);
+  EXPECT_EQ(front->Flip(nullptr, DDFLIP_WAIT), DDERR_SURFACELOST);
+  EXPECT_EQ(front->Restore(), DD_OK);
+  EXPECT_EQ(chainBack->IsLost(), DD_OK);
+  EXPECT_EQ(front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+  chainBack->Release();
+}
+
+TEST_F(DrawDeviceTest, ReleasingAChainInEitherOrderIsSafe) {
+  ASSERT_EQ(dd_->SetCooperativeLevel(window_, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+  for (bool frontFirst : {false, true}) {
+    SCOPED_TRACE(frontFirst);
+    DDSURFACEDESC request = ChainRequest();
+    IDirectDrawSurface* front = nullptr;
+    ASSERT_EQ(dd_->CreateSurface(&request, &front, nullptr), DD_OK);
+    DDSCAPS caps{DDSCAPS_BACKBUFFER};
+    IDirectDrawSurface* back = nullptr;
+    ASSERT_EQ(front->GetAttachedSurface(&caps, &back), DD_OK);
+    if (frontFirst) {
+      EXPECT_EQ(front->Release(), 0u);
+      // The back buffer the caller still holds stays usable on its own.
+      DDSURFACEDESC d = Desc();
+      EXPECT_EQ(back->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+      back->Unlock(nullptr);
+      EXPECT_EQ(back->Release(), 0u);
+    } else {
+      EXPECT_EQ(back->Release(), 1u) << "the chain still holds it";
+      EXPECT_EQ(front->Release(), 0u);
+    }
+  }
+  // With every primary gone a new one can be made.
+  IDirectDrawSurface* again = nullptr;
+  EXPECT_EQ(Create(ChainRequest(), &again), DD_OK);
+}
+
+TEST_F(DrawDeviceTest, SurfaceContextDrawsTextInTheTextColour) {
+  IDirectDrawSurface* back = Offscreen(200, 40);
+  HDC dc = nullptr;
+  ASSERT_EQ(back->GetDC(&dc), DD_OK);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 16);
+  EXPECT_EQ(SetBkMode(dc, TRANSPARENT), OPAQUE);
+  EXPECT_EQ(SetTextColor(dc, 0x000000FF), 0u);  // red
+  ASSERT_TRUE(TextOutA(dc, 2, 2, "Hello", 5));
+  EXPECT_EQ(back->ReleaseDC(dc), DD_OK);
+  EXPECT_EQ(back->ReleaseDC(dc), DDERR_NODC);
+  EXPECT_FALSE(TextOutA(dc, 2, 2, "Hello", 5)) << "a released context draws nothing";
+
+  int red = 0, other = 0;
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      const uint16_t p = At(back, x, y);
+      if (p == 0) continue;
+      if ((p & 0x07FF) == 0) {
+        ++red;
+      } else {
+        ++other;
+      }
+    }
+  }
+  EXPECT_GT(red, 20) << "pure red text pixels";
+  EXPECT_EQ(other, 0);
+
+  // A context outliving its surface is refused, not read.
+  IDirectDrawSurface* temp = nullptr;
+  DDSURFACEDESC request = OffscreenRequest(8, 8);
+  ASSERT_EQ(dd_->CreateSurface(&request, &temp, nullptr), DD_OK);
+  HDC orphan = nullptr;
+  ASSERT_EQ(temp->GetDC(&orphan), DD_OK);
+  temp->Release();
+  EXPECT_FALSE(TextOutA(orphan, 0, 0, "x", 1));
+  EXPECT_EQ(GetDeviceCaps(orphan, BITSPIXEL), 0);
+}
+
+}  // namespace
