@@ -93,15 +93,18 @@ bool ConvertToDevice(const uint8_t* data, size_t bytes, PcmFormat source, AudioF
   const int64_t frameBytes = source.channels * (source.bits / 8);
   const int64_t frames = static_cast<int64_t>(bytes) / frameBytes;
   if (frames == 0) return true;
+  const int64_t wanted = DeviceFramesFor(frames, source.rate, device.rate);
+  const size_t wantedSamples = static_cast<size_t>(wanted) * static_cast<size_t>(device.channels);
 
   SDL_AudioStream* stream =
       SDL_NewAudioStream(SdlFormatOf(source.bits), static_cast<Uint8>(source.channels), source.rate,
                          AUDIO_S16SYS, static_cast<Uint8>(device.channels), device.rate);
   if (stream == nullptr) return false;
   bool ok = true;
+  std::vector<uint8_t> silence;
   try {
-    out->reserve(static_cast<size_t>(DeviceFramesFor(frames, source.rate, device.rate) + 16) *
-                 static_cast<size_t>(device.channels));
+    out->reserve(wantedSamples + static_cast<size_t>(kConvertFrames) * 8);
+    silence.assign(static_cast<size_t>(kConvertFrames * frameBytes), source.bits == 8 ? 0x80 : 0);
   } catch (const std::bad_alloc&) {
     ok = false;
   }
@@ -111,13 +114,23 @@ bool ConvertToDevice(const uint8_t* data, size_t bytes, PcmFormat source, AudioF
                             static_cast<int>(count * frameBytes)) == 0 &&
          DrainStream(stream, out);
   }
-  if (ok) ok = SDL_AudioStreamFlush(stream) == 0 && DrainStream(stream, out);
+  // While resampling, the stream holds the last input back. Flushing does not
+  // release all of it when the input arrived in large pieces, so silence is
+  // put after the sound until every frame of it has come out; the output is
+  // then cut to the sound's own length (the stream keeps the timeline exact).
+  for (int rounds = 0; ok && out->size() < wantedSamples; ++rounds) {
+    ok = rounds < 64 &&
+         SDL_AudioStreamPut(stream, silence.data(), static_cast<int>(silence.size())) == 0 &&
+         DrainStream(stream, out);
+  }
   SDL_FreeAudioStream(stream);
   if (!ok) {
     out->clear();
     out->shrink_to_fit();
+    return false;
   }
-  return ok;
+  out->resize(wantedSamples);
+  return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -71,14 +71,14 @@ class Mixer final : public AudioSink {
 Mixer& TheMixer();
 
 // Converts `bytes` bytes of samples in `source` format (only whole frames are
-// used) to signed 16-bit samples in `device` format, replacing `out`. Uses
-// SDL_AudioStream, flushed at the end so no sample stays behind. False when
+// used) to signed 16-bit samples in `device` format, replacing `out`, which
+// then holds DeviceFramesFor(frames) frames. Uses SDL_AudioStream. False when
 // SDL cannot build the conversion or memory runs out; `out` is then empty.
 bool ConvertToDevice(const uint8_t* data, size_t bytes, PcmFormat source, AudioFormat device,
                      std::vector<int16_t>* out);
 
-// The number of device frames that ConvertToDevice makes of `sourceFrames`
-// frames, give or take a few: the bound used before converting.
+// The device frames that `sourceFrames` frames at `sourceRate` last at
+// `deviceRate`, rounded up.
 int64_t DeviceFramesFor(int64_t sourceFrames, int sourceRate, int deviceRate);
 
 // Linear gain of an attenuation in hundredths of a decibel (0 is 1.0;
