@@ -275,6 +275,17 @@ TEST_F(StartupTest, FullScreenCoversTheRequestAtTheOriginWithAFlipChain) {
             "  ");
 }
 
+TEST_F(StartupTest, FullScreenRunFlipsEachFrameAndReleasesTheChainAtTheEnd) {
+  sim::StopAfterFrames(2);
+  testing_support::frameHook = [] { Zorvo.ViewUpdate(); };
+  EXPECT_EQ(Run([] { Zorvo.Initialize(1, 640, 480); }), 0);
+  EXPECT_EQ(sim::PresentCount(), 2);
+  EXPECT_EQ(sim::LastFront().width, 640);
+  EXPECT_EQ(Zorvo.backSurface, nullptr);
+  EXPECT_EQ(Zorvo.primarySurface, nullptr);
+  EXPECT_EQ(Zorvo.directDraw, nullptr);
+}
+
 TEST_F(StartupTest, FullScreenRequestLargerThanTheDesktopIsNotRefusedBySize) {
   sim::StopAfterFrames(1);
   Run([] { Zorvo.Initialize(1, 1280, 1024); });
