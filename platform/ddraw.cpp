@@ -56,6 +56,10 @@ class Surface final : public IDirectDrawSurface {
   }
 
   SurfaceRole role() const { return role_; }
+  // A surface made before the last reset of the layer: its owner may still use
+  // it, but it no longer counts as the primary or answers MarkSurfacesLost.
+  bool orphan() const { return orphan_; }
+  void set_orphan() { orphan_ = true; }
   bool lost() const { return lost_; }
   void set_lost(bool lost) { lost_ = lost; }
   bool detached() const { return detached_; }
@@ -242,6 +246,7 @@ class Surface final : public IDirectDrawSurface {
   bool lost_ = false;
   bool locked_ = false;
   bool detached_ = false;  // a back buffer whose front is gone
+  bool orphan_ = false;
   uint32_t refs_ = 1;
   Surface* back_ = nullptr;   // kFront: the attached back buffer
   Surface* front_ = nullptr;  // kBack: the front of its chain
@@ -324,8 +329,12 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, RECT* src
 
 void MarkSurfacesLost(SurfaceRole role) {
   for (Surface* s : Surface::LiveSurfaces()) {
-    if (s->role() == role) s->set_lost(true);
+    if (s->role() == role && !s->orphan()) s->set_lost(true);
   }
+}
+
+void ForgetSurfaces() {
+  for (Surface* s : Surface::LiveSurfaces()) s->set_orphan();
 }
 
 bool SurfaceMemoryOf(Surface* surface, SurfaceMemory* memory) {
@@ -365,6 +374,7 @@ HRESULT NewSurface(SurfaceRole role, int width, int height, Surface** out) {
 
 bool PrimaryExists() {
   for (Surface* s : Surface::LiveSurfaces()) {
+    if (s->orphan()) continue;
     if (s->role() == SurfaceRole::kDesktop || s->role() == SurfaceRole::kFront) return true;
   }
   return false;

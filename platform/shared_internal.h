@@ -63,11 +63,12 @@ bool SurfaceMemoryOf(Surface* surface, SurfaceMemory* memory);
 
 // Returns the shared layer to its state at process start: no classes, every
 // window marked destroyed (without messages), an empty queue, no quit
-// request. Surfaces and draw devices owned by callers are left alone. Used by
-// the sim backend's Reset.
+// request. Surfaces and draw devices owned by callers stay valid, but earlier
+// surfaces no longer block a new primary. Used by the sim backend's Reset.
 void ResetSharedState();
 void ResetWindows();
 void ResetMessages();
+void ForgetSurfaces();
 
 // The key-state the translate step needs: whether VK_CONTROL is down, as seen
 // by the key messages taken from the queue.

@@ -111,6 +111,7 @@ void ResetWindows() {
 void ResetSharedState() {
   ResetWindows();
   ResetMessages();
+  ForgetSurfaces();
 }
 
 // ---------------------------------------------------------------------------

@@ -132,4 +132,29 @@ TEST_F(SimBackendTest, DefaultAudioFormatIsStereo44100) {
   EXPECT_EQ(format.channels, 2);
 }
 
+TEST_F(SimBackendTest, ResetLetsANewPrimaryBeMadeWhileOldSurfacesLive) {
+  IDirectDraw* dd = nullptr;
+  ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
+  ASSERT_EQ(dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
+  DDSURFACEDESC desc{};
+  desc.dwSize = kSurfaceDescSize;
+  desc.dwFlags = DDSD_CAPS;
+  desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+  IDirectDrawSurface* old = nullptr;
+  ASSERT_EQ(dd->CreateSurface(&desc, &old, nullptr), DD_OK);
+  sim::Reset();
+  IDirectDrawSurface* fresh = nullptr;
+  EXPECT_EQ(dd->CreateSurface(&desc, &fresh, nullptr), DD_OK);
+  sim::MarkLost(SurfaceRole::kDesktop);
+  EXPECT_EQ(old->IsLost(), DD_OK) << "the old surface is no longer the sim's to change";
+  EXPECT_EQ(fresh->IsLost(), DDERR_SURFACELOST);
+  DDSURFACEDESC d{};
+  d.dwSize = kSurfaceDescSize;
+  EXPECT_EQ(old->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK) << "but stays usable";
+  old->Unlock(nullptr);
+  old->Release();
+  fresh->Release();
+  dd->Release();
+}
+
 }  // namespace
