@@ -67,6 +67,8 @@ const StartupFailure kFailures[] = {
      [] { sim::FailOperation("CreateSurface", DDERR_OUTOFMEMORY, 2, 1); }, 17},
     {"FullScreenBackNotAttached", 1, 640, 480,
      [] { sim::FailOperation("GetAttachedSurface", DDERR_SURFACENOTATTACHED); }, 17},
+    // 400 rows of 8 MiB do not fit 32-bit offsets: refused, never wrapped.
+    {"AbsurdRowPitch", 0, 800, 400, [] { sim::SetRowPitch(800, 8 << 20); }, 17},
     {"OneColumnWiderThanDesktop", 0, 1025, 768, [] {}, 21},
     {"OneRowTallerThanDesktop", 0, 1024, 769, [] {}, 21},
     {"Depth24", 0, 800, 400, [] { sim::SetScreen(1024, 768, 24); }, 22},
