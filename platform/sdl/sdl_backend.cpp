@@ -23,12 +23,20 @@ bool IsOffscreenDriver(const char* name) {
          std::strcmp(name, "evdev") == 0;
 }
 
+bool Set(const char* variable) {
+  const char* value = SDL_getenv(variable);
+  return value != nullptr && value[0] != '\0';
+}
+
 // The compiled-in video drivers that need a real display, comma-separated.
+// Wayland is left out when the environment gives it no place to connect.
 std::string DisplayDrivers() {
+  const bool wayland = Set("WAYLAND_DISPLAY") || Set("XDG_RUNTIME_DIR");
   std::string list;
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
     const char* name = SDL_GetVideoDriver(i);
     if (name == nullptr || IsOffscreenDriver(name)) continue;
+    if (!wayland && std::strcmp(name, "wayland") == 0) continue;
     if (!list.empty()) list += ',';
     list += name;
   }
@@ -61,8 +69,7 @@ bool EnsureVideo() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
 
-  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
-  const bool explicitDriver = requested != nullptr && requested[0] != '\0';
+  const bool explicitDriver = Set("SDL_VIDEODRIVER");
   s.videoError.clear();
   if (!explicitDriver) {
     const std::string drivers = DisplayDrivers();
@@ -141,8 +148,7 @@ void ShutDownAtExit() {
 // The backend: construction and the screen
 
 SdlBackend::SdlBackend() {
-  const char* wmClass = SDL_getenv("SDL_VIDEO_X11_WMCLASS");
-  State().userWmClass = wmClass != nullptr && wmClass[0] != '\0';
+  State().userWmClass = Set("SDL_VIDEO_X11_WMCLASS");
 }
 
 SdlBackend::~SdlBackend() {

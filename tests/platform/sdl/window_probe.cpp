@@ -1,0 +1,144 @@
+// A small Zorvo program for the end-to-end tests of the sdl backend. Every
+// frame it draws a fixed pattern of exact colours and some text, and it writes
+// what it sees of the input to "probe.log" in its working directory:
+//   "frame"                          after the first frame was presented
+//   "down XX" / "up XX"              keyDown changes (virtual-key code, hex)
+//   "keys: N N ..."                  all GetKey results (decimal), taken when
+//                                    F5 goes down, until GetKey returns 0
+//   "mouse X Y", "buttons N"         mouse position and button changes
+//   "active N foreground N"          presentation gate and focus changes
+//   "frames N seconds S"             at exit
+// PROBE_FULLSCREEN=1 in the environment starts it in full screen.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "display/app.h"
+#include "display/debug_log.h"
+#include "display/windx.h"
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 200;
+
+// Blocks of colour along the top: x, width, 16-bit value.
+struct Block {
+  int x;
+  uint16_t color;
+};
+constexpr Block kBlocks[] = {{0, 0xF800},   {40, 0x07E0},  {80, 0x001F},
+                             {120, 0xFFFF}, {160, 0x8410}, {200, 0x0821}};
+
+class ProbeLog {
+ public:
+  ProbeLog() : file_(std::fopen("probe.log", "w")) {}
+  ~ProbeLog() {
+    if (frames_ > 0) {
+      const double seconds = std::chrono::duration<double>(last_ - first_).count();
+      Line("frames " + std::to_string(frames_) + " seconds " + std::to_string(seconds));
+    }
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  void Line(const std::string& text) {
+    if (file_ == nullptr) return;
+    std::fprintf(file_, "%s\n", text.c_str());
+    std::fflush(file_);
+  }
+  void Frame() {
+    last_ = std::chrono::steady_clock::now();
+    if (frames_++ == 0) first_ = last_;
+  }
+
+ private:
+  std::FILE* file_;
+  long frames_ = 0;
+  std::chrono::steady_clock::time_point first_{}, last_{};
+};
+
+ProbeLog probeLog;
+uint8_t previousKeys[256];
+int previousX = -1, previousY = -1, previousButtons = 0, previousActive = -1;
+bool previousForeground = false;
+bool framePresented = false;
+
+void Put(int x, int y, uint16_t color) {
+  if (x < 0 || y < 0 || x >= Zorvo.width || y >= Zorvo.height) return;
+  auto* row = reinterpret_cast<uint16_t*>(Zorvo.screen + Zorvo.rowOffset[y]);
+  row[x] = color;
+}
+
+void DrawPattern() {
+  for (const Block& b : kBlocks)
+    for (int y = 0; y < 40; ++y)
+      for (int x = b.x; x < b.x + 40; ++x) Put(x, y, b.color);
+  // Markers in the corners show that the whole client area is on screen.
+  Put(kWidth - 1, 0, 0x07FF);
+  Put(0, kHeight - 1, 0xF81F);
+  Put(kWidth - 1, kHeight - 1, 0xFFE0);
+}
+
+char Hex(int v) {
+  return "0123456789abcdef"[v & 15];
+}
+
+void WatchInput() {
+  for (int vk = 0; vk < 256; ++vk) {
+    if (Zorvo.keyDown[vk] == previousKeys[vk]) continue;
+    previousKeys[vk] = Zorvo.keyDown[vk];
+    probeLog.Line(std::string(Zorvo.keyDown[vk] ? "down " : "up ") + Hex(vk >> 4) + Hex(vk));
+    if (vk == platform::VK_F1 + 4 && Zorvo.keyDown[vk]) {
+      std::string keys = "keys:";
+      for (char c = Zorvo.GetKey(); c != 0; c = Zorvo.GetKey()) {
+        keys += " " + std::to_string(static_cast<unsigned char>(c));
+      }
+      probeLog.Line(keys);
+    }
+  }
+  if (Zorvo.GetMouseX() != previousX || Zorvo.GetMouseY() != previousY) {
+    previousX = Zorvo.GetMouseX();
+    previousY = Zorvo.GetMouseY();
+    probeLog.Line("mouse " + std::to_string(previousX) + " " + std::to_string(previousY));
+  }
+  if (Zorvo.GetMouseButtons() != previousButtons) {
+    previousButtons = Zorvo.GetMouseButtons();
+    probeLog.Line("buttons " + std::to_string(previousButtons));
+  }
+  const bool foreground = platform::GetForegroundWindow() == Zorvo.window;
+  if (Zorvo.active != previousActive || foreground != previousForeground) {
+    previousActive = Zorvo.active;
+    previousForeground = foreground;
+    probeLog.Line("active " + std::to_string(Zorvo.active) + " foreground " +
+                  std::to_string(foreground ? 1 : 0));
+  }
+}
+
+}  // namespace
+
+void initialize() {
+  const char* fullscreen = std::getenv("PROBE_FULLSCREEN");
+  Zorvo.Initialize(fullscreen != nullptr && std::strcmp(fullscreen, "1") == 0 ? 1 : 0, kWidth,
+                   kHeight);
+  debugLog.Write("probe: started\n");
+}
+
+void frame() {
+  if (Zorvo.LockScreen()) {
+    Zorvo.ClearScreen();
+    DrawPattern();
+    Zorvo.UnlockScreen();
+    Zorvo.SetColor(255, 255, 0);
+    Zorvo.DrawText(10, 100, "HIL Zorvo");
+  }
+  WatchInput();
+  const bool shown = Zorvo.active == 1 && platform::GetForegroundWindow() == Zorvo.window;
+  Zorvo.ViewUpdate();
+  probeLog.Frame();
+  if (shown && !framePresented) {
+    framePresented = true;
+    probeLog.Line("frame");
+    debugLog.Write("probe: first frame presented\n");
+  }
+}

@@ -1,0 +1,485 @@
+// End-to-end tests of the sdl backend: the probe program (window_probe.cpp)
+// runs in a real window on a private Xvfb server, with and without a window
+// manager, and without any display. The tests look at the screen with
+// ImageMagick's import, drive the keyboard and mouse with xdotool and read the
+// probe's log.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+extern char** environ;
+
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::ScopedWorkDir;
+
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+constexpr int kClientWidth = 320;
+constexpr int kClientHeight = 200;
+
+// ---------------------------------------------------------------------------
+// Processes
+
+// Starts `argv` in `dir` (when not empty) with the current environment plus
+// `env` ("NAME=value"; "NAME=" removes NAME); stdout and stderr go to the files
+// given (or stay). -1 on failure.
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+            const std::string& dir = "", const std::string& out = "", const std::string& err = "",
+            int keepFd = -1) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
+  for (const std::string& e : env) {
+    const size_t eq = e.find('=');
+    const std::string name = e.substr(0, eq), value = e.substr(eq + 1);
+    if (value.empty()) {
+      unsetenv(name.c_str());
+    } else {
+      setenv(name.c_str(), value.c_str(), 1);
+    }
+  }
+  auto redirect = [](const std::string& path, int fd) {
+    if (path.empty()) return;
+    const int f = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (f >= 0) dup2(f, fd);
+  };
+  redirect(out, 1);
+  redirect(err, 2);
+  (void)keepFd;  // inherited as it is: not close-on-exec
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
+// Waits up to `seconds` for `pid`; its exit status, 256 + signal when killed
+// by one, or -1 when it is still running.
+int WaitExit(pid_t pid, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  do {
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 256 + WTERMSIG(status);
+    if (r < 0) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return -1;
+}
+
+void Stop(pid_t& pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  if (WaitExit(pid, 5) == -1) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  pid = -1;
+}
+
+// Runs a shell command and returns its standard output.
+std::string Capture(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+int Shell(const std::string& command) {
+  return std::system(command.c_str());
+}
+
+bool WaitFor(const std::function<bool()>& done, double seconds = 20) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The X server
+
+// A private Xvfb, optionally with openbox, both stopped on destruction; DISPLAY
+// of this process names it meanwhile. The display number is drawn at random
+// from a wide range among those free at the moment (a number just given up by
+// a server that is still removing its socket is unlikely to come up again),
+// and another is tried when the server does not come up.
+class XServer {
+ public:
+  explicit XServer(bool windowManager) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 20 && display_.empty(); ++attempt) {
+      const int number = 200 + static_cast<int>(random() % 700);
+      const std::string n = std::to_string(number);
+      if (access(("/tmp/.X" + n + "-lock").c_str(), F_OK) == 0 ||
+          access(("/tmp/.X11-unix/X" + n).c_str(), F_OK) == 0) {
+        continue;
+      }
+      if (Start(n)) display_ = ":" + n;
+    }
+    if (display_.empty()) return;
+    setenv("DISPLAY", display_.c_str(), 1);
+    if (windowManager) {
+      wm_ = Spawn({"openbox", "--sm-disable"}, {}, "", "/dev/null", "/dev/null");
+      // The window manager is up once it owns the root's supporting-WM window.
+      WaitFor([] {
+        return Capture("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") !=
+               std::string::npos;
+      });
+    }
+  }
+  ~XServer() {
+    Stop(wm_);
+    Stop(xvfb_);
+    unsetenv("DISPLAY");
+  }
+  bool ok() const { return !display_.empty(); }
+
+ private:
+  // Starts Xvfb on display `number`; true once it accepts connections (it
+  // writes the number to the pipe then).
+  bool Start(const std::string& number) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    xvfb_ = Spawn({"Xvfb", ":" + number, "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                   std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24",
+                   "-nolisten", "tcp"},
+                  {}, "", "/dev/null", "/dev/null", fds[1]);
+    close(fds[1]);
+    std::string written;
+    pollfd p{fds[0], POLLIN, 0};
+    char c;
+    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') written += c;
+    close(fds[0]);
+    if (written == number) return true;
+    Stop(xvfb_);
+    return false;
+  }
+
+  pid_t xvfb_ = -1;
+  pid_t wm_ = -1;
+  std::string display_;
+};
+
+// ---------------------------------------------------------------------------
+// The probe
+
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Rgb& c) {
+  return os << "(" << c.r << "," << c.g << "," << c.b << ")";
+}
+
+// A screenshot read from ImageMagick's binary PPM.
+struct Shot {
+  int width = 0, height = 0;
+  std::string rgb;
+  Rgb At(int x, int y) const {
+    const size_t i = (static_cast<size_t>(y) * width + x) * 3;
+    return {static_cast<unsigned char>(rgb[i]), static_cast<unsigned char>(rgb[i + 1]),
+            static_cast<unsigned char>(rgb[i + 2])};
+  }
+};
+
+Shot Screenshot(const std::string& window) {
+  const std::string ppm = Capture("import -window " + window + " -depth 8 ppm:- 2>/dev/null");
+  Shot shot;
+  std::istringstream in(ppm);
+  std::string magic;
+  int maxValue = 0;
+  in >> magic >> shot.width >> shot.height >> maxValue;
+  if (magic != "P6" || maxValue != 255) return {};
+  in.get();  // the single white space after the header
+  const size_t size = static_cast<size_t>(shot.width) * shot.height * 3;
+  shot.rgb = ppm.substr(static_cast<size_t>(in.tellg()));
+  if (shot.rgb.size() < size) return {};
+  return shot;
+}
+
+class Probe {
+ public:
+  // `extra` ("NAME=value") comes after the defaults, so it may replace them.
+  explicit Probe(const std::string& dir, const std::vector<std::string>& extra = {}) : dir_(dir) {
+    std::vector<std::string> env = {
+        "SDL_AUDIODRIVER=dummy", std::string("LSAN_OPTIONS=suppressions=") + SDL_LSAN_SUPPRESSIONS +
+                                     ":print_suppressions=0"};
+    env.insert(env.end(), extra.begin(), extra.end());
+    pid_ = Spawn({PROBE_PATH}, env, dir, dir + "/stdout.txt", dir + "/stderr.txt");
+  }
+  ~Probe() { Stop(pid_); }
+
+  std::string Log() const { return ReadFile(dir_ + "/probe.log"); }
+  bool LogHas(const std::string& line) const {
+    return ("\n" + Log()).find("\n" + line + "\n") != std::string::npos;
+  }
+  bool WaitLog(const std::string& line, double seconds = 20) const {
+    return WaitFor([&] { return LogHas(line); }, seconds);
+  }
+  // The probe's visible window, found by its X11 class.
+  std::string FindWindow() const {
+    std::string id;
+    WaitFor([&] {
+      id = Capture("xdotool search --onlyvisible --class '^Zorvo$' 2>/dev/null | head -1");
+      while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+      return !id.empty();
+    });
+    return id;
+  }
+  int WaitExit(double seconds = 20) {
+    const int status = ::WaitExit(pid_, seconds);
+    if (status != -1) pid_ = -1;
+    return status;
+  }
+  std::string Stderr() const { return ReadFile(dir_ + "/stderr.txt"); }
+  std::string DebugLog() const { return ReadFile(dir_ + "/debug.txt"); }
+
+ private:
+  std::string dir_;
+  pid_t pid_ = -1;
+};
+
+// The lines of `log` that start with `prefix`, in order.
+std::vector<std::string> Lines(const std::string& log, const std::string& prefix) {
+  std::vector<std::string> out;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(prefix, 0) == 0) out.push_back(line);
+  }
+  return out;
+}
+
+// The pattern the probe draws: block centres and corner markers in client
+// coordinates with the colours the 16-bit values must show as exactly.
+struct Expected {
+  int x, y;
+  Rgb color;
+};
+const Expected kPattern[] = {
+    {20, 20, {255, 0, 0}},                                 // 0xF800
+    {60, 20, {0, 255, 0}},                                 // 0x07E0
+    {100, 20, {0, 0, 255}},                                // 0x001F
+    {140, 20, {255, 255, 255}},                            // 0xFFFF
+    {180, 20, {132, 130, 132}},                            // 0x8410
+    {220, 20, {8, 4, 8}},                                  // 0x0821
+    {0, 0, {255, 0, 0}},                                   // first pixel of the first block
+    {kClientWidth - 1, 0, {0, 255, 255}},                  // 0x07FF
+    {0, kClientHeight - 1, {255, 0, 255}},                 // 0xF81F
+    {kClientWidth - 1, kClientHeight - 1, {255, 255, 0}},  // 0xFFE0
+    {300, 150, {0, 0, 0}},                                 // cleared background
+};
+
+void ExpectPattern(const Shot& shot, int originX = 0, int originY = 0, double scale = 1) {
+  for (const Expected& e : kPattern) {
+    const int x = originX + static_cast<int>(e.x * scale);
+    const int y = originY + static_cast<int>(e.y * scale);
+    ASSERT_TRUE(x >= 0 && y >= 0 && x < shot.width && y < shot.height) << x << "," << y;
+    EXPECT_EQ(shot.At(x, y), e.color) << "at client " << e.x << "," << e.y;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Tests
+
+// The whole path under a window manager: the window, its class and place, the
+// exact colours on screen, text, typed characters and key states, the mouse,
+// and closing through the window manager.
+TEST(SdlWindow, DrawsTypesClicksAndClosesUnderAWindowManager) {
+  XServer x(true);
+  ASSERT_TRUE(x.ok());
+  ScopedWorkDir dir;
+  Probe probe(dir.path());
+  const std::string window = probe.FindWindow();
+  ASSERT_FALSE(window.empty()) << probe.Stderr();
+  ASSERT_TRUE(probe.WaitLog("frame")) << probe.Log() << probe.Stderr();
+
+  EXPECT_NE(Capture("xprop -id " + window + " WM_CLASS").find("\"Zorvo\""), std::string::npos);
+  const std::string info = Capture("xwininfo -id " + window);
+  EXPECT_NE(info.find("Width: " + std::to_string(kClientWidth)), std::string::npos) << info;
+  EXPECT_NE(info.find("Height: " + std::to_string(kClientHeight)), std::string::npos) << info;
+  // Centred: the client area's middle near the screen's (the frame shifts it a little).
+  int left = -1, top = -1;
+  std::sscanf(info.substr(info.find("Absolute upper-left X:")).c_str(), "Absolute upper-left X: %d",
+              &left);
+  std::sscanf(info.substr(info.find("Absolute upper-left Y:")).c_str(), "Absolute upper-left Y: %d",
+              &top);
+  EXPECT_NEAR(left + kClientWidth / 2, kScreenWidth / 2, 16);
+  EXPECT_NEAR(top + kClientHeight / 2, kScreenHeight / 2, 32);
+
+  const Shot shot = Screenshot(window);
+  ASSERT_EQ(shot.width, kClientWidth);
+  ASSERT_EQ(shot.height, kClientHeight);
+  ExpectPattern(shot);
+  // "HIL Zorvo" at (10, 100) in yellow: solid stems at full coverage.
+  int yellow = 0;
+  for (int y = 100; y < 120; ++y)
+    for (int xx = 10; xx < 110; ++xx) yellow += shot.At(xx, y) == Rgb{255, 255, 0};
+  EXPECT_GT(yellow, 5);
+
+  // Keys: characters from text input and from the translate step, then F5
+  // makes the probe take every character: newest first.
+  ASSERT_EQ(Shell("xdotool windowfocus --sync " + window), 0);
+  // Each key is held for several frames: the probe samples keyDown once a frame.
+  std::string keys = "xdotool";
+  for (const char* key : {"a", "b", "1", "Escape", "BackSpace", "Tab", "Return", "ctrl+c", "comma",
+                          "period", "slash", "semicolon", "bracketleft", "apostrophe", "F5"}) {
+    keys += std::string(" keydown ") + key + " sleep 0.1 keyup " + key + " sleep 0.05";
+  }
+  ASSERT_EQ(Shell(keys), 0);
+  ASSERT_TRUE(probe.WaitLog("keys: 39 91 59 47 46 44 3 13 9 8 27 49 98 97")) << probe.Log();
+  // Every key went down and up at its virtual-key code, in order.
+  const std::vector<std::string> expectedDown = {
+      "down 41", "down 42", "down 31", "down 1b", "down 08", "down 09", "down 0d", "down 11",
+      "down 43", "down bc", "down be", "down bf", "down ba", "down db", "down de", "down 74"};
+  const std::vector<std::string> downs = Lines(probe.Log(), "down ");
+  EXPECT_EQ(downs, expectedDown) << probe.Log();
+  ASSERT_TRUE(probe.WaitLog("up 74"));
+  EXPECT_EQ(Lines(probe.Log(), "up ").size(), expectedDown.size()) << probe.Log();
+
+  // The mouse: position in client coordinates, then the buttons; a second
+  // button pressed while the first is held replaces it.
+  ASSERT_EQ(Shell("xdotool mousemove --window " + window + " --sync 123 45"), 0);
+  EXPECT_TRUE(probe.WaitLog("mouse 123 45")) << probe.Log();
+  Shell("xdotool mousedown 1");
+  EXPECT_TRUE(probe.WaitLog("buttons 1")) << probe.Log();
+  Shell("xdotool mousedown 3");
+  EXPECT_TRUE(probe.WaitLog("buttons 2")) << probe.Log();
+  Shell("xdotool mouseup 3");
+  EXPECT_TRUE(probe.WaitLog("buttons 0")) << probe.Log();
+  Shell("xdotool mouseup 1");
+  Shell("xdotool mousedown 2");
+  EXPECT_TRUE(probe.WaitLog("buttons 16")) << probe.Log();
+  Shell("xdotool mouseup 2");
+  EXPECT_TRUE(WaitFor([&] { return Lines(probe.Log(), "buttons 0").size() == 2; })) << probe.Log();
+
+  // Closing as a user does: the window manager's close shortcut.
+  ASSERT_EQ(Shell("xdotool windowfocus --sync " + window + " key alt+F4"), 0);
+  EXPECT_EQ(probe.WaitExit(), 0) << probe.Stderr();
+  const std::string debug = probe.DebugLog();
+  EXPECT_NE(debug.find("WindowsDX: Initialization finished OK."), std::string::npos) << debug;
+  EXPECT_NE(debug.find("probe: first frame presented"), std::string::npos) << debug;
+  const std::vector<std::string> frames = Lines(probe.Log(), "frames ");
+  ASSERT_EQ(frames.size(), 1u) << probe.Log();
+  // The frame rate, for the record (not checked: tests do not time anything).
+  long count = 0;
+  double seconds = 0;
+  std::sscanf(frames[0].c_str(), "frames %ld seconds %lf", &count, &seconds);
+  if (seconds > 0) {
+    std::printf("frame rate under Xvfb: %.1f frames per second\n", count / seconds);
+    RecordProperty("frames_per_second", std::to_string(count / seconds));
+  }
+}
+
+// Without a window manager SDL gives the lone window input focus when it is
+// mapped: it is the foreground window, so frames are presented. Closing is the
+// close request a window manager would send.
+TEST(SdlWindow, LoneWindowHasFocusWithoutAWindowManager) {
+  XServer x(false);
+  ASSERT_TRUE(x.ok());
+  ScopedWorkDir dir;
+  Probe probe(dir.path());
+  const std::string window = probe.FindWindow();
+  ASSERT_FALSE(window.empty()) << probe.Stderr();
+  ASSERT_TRUE(probe.WaitLog("frame")) << probe.Log() << probe.Stderr();
+  EXPECT_TRUE(probe.LogHas("active 1 foreground 1")) << probe.Log();
+  ExpectPattern(Screenshot(window));
+  ASSERT_EQ(Shell(std::string(WM_DELETE_PATH) + " " + window), 0);
+  EXPECT_EQ(probe.WaitExit(), 0) << probe.Stderr();
+}
+
+// Full screen covers the display without a mode switch: the back buffer is
+// scaled to fit with its aspect kept, and the screen is the same afterwards.
+TEST(SdlWindow, FullScreenScalesToTheDisplay) {
+  XServer x(true);
+  ASSERT_TRUE(x.ok());
+  const std::string before = Capture("xwininfo -root | grep -E 'Width|Height'");
+  ScopedWorkDir dir;
+  Probe probe(dir.path(), {"PROBE_FULLSCREEN=1"});
+  const std::string window = probe.FindWindow();
+  ASSERT_FALSE(window.empty()) << probe.Stderr();
+  ASSERT_TRUE(probe.WaitLog("frame")) << probe.Log() << probe.Stderr();
+  // 320 x 200 into 1024 x 768: scale 3.2, 640 rows high, bars of 64 rows.
+  const double scale = 3.2;
+  const int barHeight = (kScreenHeight - static_cast<int>(kClientHeight * scale)) / 2;
+  Shot shot;
+  ASSERT_TRUE(WaitFor([&] {
+    shot = Screenshot("root");
+    return shot.width == kScreenWidth && shot.At(10, barHeight + 10) == Rgb{255, 0, 0};
+  })) << "the scaled frame did not appear";
+  // Block centres (away from the edges the scaling filters).
+  for (int i = 0; i < 6; ++i) {
+    const Expected& e = kPattern[i];
+    EXPECT_EQ(shot.At(static_cast<int>(e.x * scale), barHeight + static_cast<int>(e.y * scale)),
+              e.color)
+        << "block " << i;
+  }
+  EXPECT_EQ(shot.At(500, barHeight / 2), (Rgb{0, 0, 0}));  // the bar above
+  ASSERT_EQ(Shell(std::string(WM_DELETE_PATH) + " " + window), 0);
+  EXPECT_EQ(probe.WaitExit(), 0) << probe.Stderr();
+  EXPECT_EQ(Capture("xwininfo -root | grep -E 'Width|Height'"), before);
+}
+
+// A sound output that cannot be opened stops start-up with SOUNDINIT_FAILED.
+// The report is a real modal dialog captioned "Zorvo": the program waits in it
+// until the dialog is closed, then exits with -1.
+TEST(SdlWindow, MissingSoundOutputIsReportedInAModalDialog) {
+  XServer x(false);
+  ASSERT_TRUE(x.ok());
+  ScopedWorkDir dir;
+  Probe probe(dir.path(), {"SDL_AUDIODRIVER=no-such-driver"});
+  // The dialog's title is a UTF-8 property, which xwininfo lists (xdotool's
+  // name search does not read it).
+  std::string box;
+  ASSERT_TRUE(WaitFor([&] {
+    box = Capture("xwininfo -root -tree | awk '/\"Zorvo\": \\(\\)/ {print $1; exit}'");
+    return !box.empty();
+  })) << probe.Stderr();
+  box.pop_back();  // the newline
+  EXPECT_EQ(probe.WaitExit(0.5), -1) << "the dialog did not block";
+  ASSERT_EQ(Shell(std::string(WM_DELETE_PATH) + " " + box), 0);
+  EXPECT_EQ(probe.WaitExit(), 255) << probe.Stderr();
+  EXPECT_NE(probe.DebugLog().find("Zorvo Error: SOUNDINIT_FAILED"), std::string::npos)
+      << probe.DebugLog();
+}
+
+// Without a display the probe does not fall back to an off-screen driver: it
+// fails at window creation, says so on standard error and exits with -1.
+TEST(SdlWindow, NoDisplayFailsAtWindowCreation) {
+  ScopedWorkDir dir;
+  Probe probe(dir.path(),
+              {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy"});
+  EXPECT_EQ(probe.WaitExit(), 255);
+  const std::string err = probe.Stderr();
+  EXPECT_NE(err.find("cannot open a display"), std::string::npos) << err;
+  // The status report has no dialog to go to, so it is on standard error too.
+  EXPECT_NE(err.find("INITWINTEMP_FAILED"), std::string::npos) << err;
+  EXPECT_NE(probe.DebugLog().find("Zorvo Error: INITWINTEMP_FAILED"), std::string::npos)
+      << probe.DebugLog();
+}
+
+}  // namespace
