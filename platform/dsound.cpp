@@ -144,9 +144,11 @@ void SoundDevice::Forget(SoundBuffer* buffer) {
 uint32_t SoundDevice::Release() {
   if (--references_ > 0) return references_;
   CurrentBackend().CloseAudio();
+  std::vector<SoundBuffer*> buffers;
+  buffers.swap(buffers_);
+  for (SoundBuffer* buffer : buffers) buffer->Destroy();
   {
     AudioLock lock;
-    for (SoundBuffer* buffer : buffers_) buffer->Orphan();
     TheMixer().SetDeviceFormat({0, 0});
   }
   if (g_device == this) g_device = nullptr;
@@ -204,7 +206,6 @@ void SoundBuffer::ApplyGains() {
 
 HRESULT SoundBuffer::GetCaps(DSBCAPS* caps) {
   if (HRESULT fault = CurrentBackend().Fault("GetCaps"); fault != 0) return fault;
-  if (device_ == nullptr) return DSERR_INVALIDCALL;
   if (caps == nullptr || caps->dwSize != kBufferCapsSize) return DSERR_INVALIDPARAM;
   caps->dwFlags = flags_ | DSBCAPS_LOCSOFTWARE;
   caps->dwBufferBytes = bytes_;
@@ -216,7 +217,6 @@ HRESULT SoundBuffer::GetCaps(DSBCAPS* caps) {
 HRESULT SoundBuffer::Lock(DWORD offset, DWORD bytes, void** region1, DWORD* bytes1, void** region2,
                           DWORD* bytes2, DWORD flags) {
   if (HRESULT fault = CurrentBackend().Fault("SoundBuffer.Lock"); fault != 0) return fault;
-  if (device_ == nullptr) return DSERR_INVALIDCALL;
   if (lost_) return DSERR_BUFFERLOST;
   if (region1 == nullptr || bytes1 == nullptr) return DSERR_INVALIDPARAM;
   if ((flags & ~(DSBLOCK_FROMWRITECURSOR | DSBLOCK_ENTIREBUFFER)) != 0) return DSERR_INVALIDPARAM;
@@ -247,7 +247,7 @@ HRESULT SoundBuffer::Lock(DWORD offset, DWORD bytes, void** region1, DWORD* byte
 }
 
 HRESULT SoundBuffer::Unlock(void* region1, DWORD bytes1, void* region2, DWORD bytes2) {
-  if (device_ == nullptr || !locked_) return DSERR_INVALIDCALL;
+  if (!locked_) return DSERR_INVALIDCALL;
   if (region1 != lockedRegion1_ || bytes1 > lockedBytes1_) return DSERR_INVALIDPARAM;
   if (region2 != nullptr && (region2 != lockedRegion2_ || bytes2 > lockedBytes2_)) {
     return DSERR_INVALIDPARAM;
@@ -261,7 +261,6 @@ HRESULT SoundBuffer::Unlock(void* region1, DWORD bytes1, void* region2, DWORD by
 
 HRESULT SoundBuffer::Restore() {
   if (HRESULT fault = CurrentBackend().Fault("SoundBuffer.Restore"); fault != 0) return fault;
-  if (device_ == nullptr) return DSERR_INVALIDCALL;
   if (!lost_) return DS_OK;
   // The memory comes back, its contents do not.
   std::memset(memory_.get(), 0, bytes_);
@@ -277,21 +276,20 @@ HRESULT SoundBuffer::Restore() {
 }
 
 void SoundBuffer::MarkLost() {
-  if (device_ == nullptr) return;
   AudioLock lock;
   voice_.playing = false;
   lost_ = true;
 }
 
-void SoundBuffer::Orphan() {
-  // Called with the audio lock held.
-  voice_.playing = false;
-  TheMixer().Detach(&voice_);
-  device_ = nullptr;
+void SoundBuffer::Destroy() {
+  {
+    AudioLock lock;
+    TheMixer().Detach(&voice_);
+  }
+  delete this;
 }
 
 HRESULT SoundBuffer::GetCurrentPosition(DWORD* play, DWORD* write) {
-  if (device_ == nullptr) return DSERR_INVALIDCALL;
   int64_t source = 0;
   {
     AudioLock lock;
@@ -307,7 +305,6 @@ HRESULT SoundBuffer::GetCurrentPosition(DWORD* play, DWORD* write) {
 }
 
 HRESULT SoundBuffer::SetCurrentPosition(DWORD position) {
-  if (device_ == nullptr) return DSERR_INVALIDCALL;
   if (position >= bytes_) return DSERR_INVALIDPARAM;
   const int64_t source = position / blockAlign_;
   AudioLock lock;
@@ -318,7 +315,6 @@ HRESULT SoundBuffer::SetCurrentPosition(DWORD position) {
 }
 
 HRESULT SoundBuffer::GetStatus(DWORD* status) {
-  if (device_ == nullptr) return DSERR_INVALIDCALL;
   if (status == nullptr) return DSERR_INVALIDPARAM;
   AudioLock lock;
   DWORD bits = 0;
@@ -330,7 +326,6 @@ HRESULT SoundBuffer::GetStatus(DWORD* status) {
 }
 
 HRESULT SoundBuffer::SetVolume(LONG volume) {
-  if (device_ == nullptr) return DSERR_INVALIDCALL;
   if ((flags_ & DSBCAPS_CTRLVOLUME) == 0) return DSERR_CONTROLUNAVAIL;
   if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX) return DSERR_INVALIDPARAM;
   volume_ = volume;
@@ -339,7 +334,6 @@ HRESULT SoundBuffer::SetVolume(LONG volume) {
 }
 
 HRESULT SoundBuffer::SetPan(LONG pan) {
-  if (device_ == nullptr) return DSERR_INVALIDCALL;
   if ((flags_ & DSBCAPS_CTRLPAN) == 0) return DSERR_CONTROLUNAVAIL;
   if (pan < DSBPAN_LEFT || pan > DSBPAN_RIGHT) return DSERR_INVALIDPARAM;
   pan_ = pan;
@@ -348,7 +342,6 @@ HRESULT SoundBuffer::SetPan(LONG pan) {
 }
 
 HRESULT SoundBuffer::Play(DWORD reserved, DWORD priority, DWORD flags) {
-  if (device_ == nullptr) return DSERR_INVALIDCALL;
   if (reserved != 0 || priority != 0 || (flags & ~DSBPLAY_LOOPING) != 0) {
     return DSERR_INVALIDPARAM;
   }
@@ -360,7 +353,6 @@ HRESULT SoundBuffer::Play(DWORD reserved, DWORD priority, DWORD flags) {
 }
 
 HRESULT SoundBuffer::Stop() {
-  if (device_ == nullptr) return DSERR_INVALIDCALL;
   AudioLock lock;
   voice_.playing = false;
   return DS_OK;
@@ -368,15 +360,8 @@ HRESULT SoundBuffer::Stop() {
 
 uint32_t SoundBuffer::Release() {
   if (--references_ > 0) return references_;
-  if (device_ != nullptr) {
-    {
-      AudioLock lock;
-      voice_.playing = false;
-      TheMixer().Detach(&voice_);
-    }
-    device_->Forget(this);
-  }
-  delete this;
+  device_->Forget(this);
+  Destroy();
   return 0;
 }
 

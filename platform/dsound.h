@@ -9,8 +9,7 @@
 //
 // Only one device exists at a time: a second DirectSoundCreate while one is
 // open fails with DSERR_ALLOCATED. Releasing the device closes the output and
-// cuts its buffers loose: their operations then return DSERR_INVALIDCALL, and
-// each is still freed by its own Release.
+// frees every buffer made from it, as its owner.
 #pragma once
 
 #include <cstdint>
@@ -66,8 +65,9 @@ class SoundBuffer final : public IDirectSoundBuffer {
   // Marks the memory lost: playback stops, Lock and Play return
   // DSERR_BUFFERLOST until Restore.
   void MarkLost();
-  // Called by the device when it is released.
-  void Orphan();
+  // Called by the device when it is released: detaches the voice and frees
+  // the buffer whatever its references.
+  void Destroy();
 
  private:
   ~SoundBuffer() override;
@@ -77,7 +77,7 @@ class SoundBuffer final : public IDirectSoundBuffer {
   void ApplyGains();
   int64_t DeviceFrameOf(int64_t sourceFrame) const;
 
-  SoundDevice* device_;  // null once the device is released
+  SoundDevice* device_;
   DWORD flags_;
   PcmFormat format_;
   DWORD bytes_;

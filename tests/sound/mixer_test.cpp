@@ -48,12 +48,14 @@ TEST_F(SoundDeviceTest, CreateOpensOneOutputUntilReleased) {
   EXPECT_EQ(DirectSoundCreate(nullptr, &second, nullptr), DSERR_ALLOCATED);
   EXPECT_EQ(second, nullptr);
 
-  IDirectSoundBuffer* buffer = MakeBuffer(device, 1, 44100, 16, Bytes16(Ramp(64)));
+  // Releasing the device frees the buffers it still owns (the leak checker of
+  // the sanitizer build sees any it does not).
+  MakeBuffer(device, 1, 44100, 16, Bytes16(Ramp(64)))->Play(0, 0, 0);
+  MakeBuffer(device, 2, 22050, 8, std::vector<uint8_t>(64, 1))->Release();
+  EXPECT_EQ(static_cast<SoundDevice*>(device)->buffers().size(), 1u);
   EXPECT_EQ(device->Release(), 0u);
   EXPECT_FALSE(sim::AudioOpen());
-  // The device's buffers are cut loose, not freed under the caller.
-  EXPECT_EQ(buffer->Play(0, 0, 0), DSERR_INVALIDCALL);
-  EXPECT_EQ(buffer->Release(), 0u);
+  EXPECT_EQ(CurrentSoundDevice(), nullptr);
 
   device = Open(22050, 1);
   ASSERT_NE(device, nullptr);
