@@ -50,23 +50,52 @@ class WinDX {
   WinDX& operator=(const WinDX&) = delete;
 
   // ---- start-up and shut-down (display/startup.cpp; CreateSurface in display/surfaces.cpp)
+  // Starts the display: re-opens the debug log, then runs every step below in
+  // order, stopping at the first that fails. `fullscreen` 1 takes the whole
+  // screen; in a window, `xres` or `yres` below 1 stands for the desktop's.
+  // True when `status` ends at READY; otherwise `status` holds the failed
+  // step's code and nothing created so far is released.
   bool Initialize(int fullscreen, int xres, int yres);
+  // Releases the back buffer, the primary surface and the draw device; true.
+  // The sound device and its buffers live until the process ends.
   bool CleanUp();
+  // Registers the "Zorvo" window class (status 2, or 1 on failure).
   bool RegisterWindowClass();
+  // Checks the screen depth (22) and the windowed size (21), then creates the
+  // measuring window (4, or 3) and the main window whose client area is
+  // exactly the requested size (6, or 5).
   bool CreateWindows();
+  // Shows and updates the main window (8, or 7).
   bool ShowMainWindow();
+  // Creates the draw device (10, or 9) and sets its cooperative level (12, or 11).
   bool StartDirectDraw();
+  // Creates the surfaces (full screen: mode 14/13, flip chain 16/15, back
+  // buffer 18/17; window: desktop primary 16/15, off-screen back buffer 18/17),
+  // reads the geometry and pixel layout, fills the slots and the row table,
+  // and ends at READY (19) with `active` set.
   bool CreateSurface();
+  // Creates the sound device (23 on failure) and sets its cooperative level
+  // (24 on failure); success leaves `status` unchanged.
   bool StartDirectSound();
   // Posts the quit message with exit code 0.
   void Quit();
 
   // ---- presentation and screen access (display/present.cpp)
+  // Locks the back buffer and sets `screen`. On failure sets LOCK_FAILED,
+  // reports it and returns false; the caller must not draw or unlock then.
   bool LockScreen();
+  // Zeroes every byte of every row of the locked back buffer.
   void ClearScreen();
+  // Unlocks the back buffer; always true.
   bool UnlockScreen();
+  // Shows the back buffer: a flip in full screen, a copy to the client area
+  // in a window. Returns 1, or 0 when the blitter was busy or a lost surface
+  // could not be restored. Presents nothing while inactive or not in front.
   int ViewUpdate();
+  // Stores the inclusive clip rectangle of the draw routines, unchecked.
   void SetClip(int left, int top, int right, int bottom);
+  // Draws `text` at (x, y) into the back buffer in `textColor` with a
+  // transparent background; 1, or 0 (and a log line) without a device context.
   int DrawText(int x, int y, const char* text);
   int GetWidth() const { return width; }
   int GetHeight() const { return height; }
@@ -75,21 +104,30 @@ class WinDX {
   platform::HWND GetWindowHandle() const { return window; }
 
   // ---- input (display/input.cpp)
+  // Takes the most recently typed character, or 0 when none is held.
   char GetKey();
   int GetMouseX() const { return mouseX; }
   int GetMouseY() const { return mouseY; }
+  // 1 (left), 2 (right) or 16 (middle) for the last press; 0 after a release.
   int GetMouseButtons() const { return mouseButtons; }
+  // The last move's distance.
   double GetMouseDX() const { return static_cast<double>(mouseX - mousePrevX); }
   double GetMouseDY() const { return static_cast<double>(mouseY - mousePrevY); }
   void MouseMove(int x, int y);
   void MouseDown(int button);
   void MouseUp();
-  // Adds a typed character to the stack (WM_CHAR).
+  // Adds a typed character to the stack (WM_CHAR); beyond 1000 it is dropped
+  // with a log line.
   void AddTyped(uint8_t character);
 
   // ---- error reporting (display/errors.cpp, display/dx_results.cpp)
+  // Shows the current `status` in a message box captioned "Zorvo" and writes
+  // its name to the debug log; changes nothing.
   void ReportError();
+  // Sets `status` to `code`, then ReportError().
   void SetError(int code);
+  // Writes the description of a draw-device result code to the debug log;
+  // a code without one writes nothing.
   void ReportDirectXResult(platform::HRESULT code);
 
   // ---- drawing (draw/draw_routines.cpp)
