@@ -12,7 +12,9 @@
 // Nothing is shown and nothing waits: message boxes are recorded and return
 // at once, presentation copies pixels into records, and sound is mixed only
 // when a test pulls it. The "main window" is the most recently created window
-// that is not destroyed.
+// that is not destroyed. Window messages come only from the program itself and
+// from the script below: showing a window, for one, sends no focus or
+// activation messages unless the test scripts them.
 #pragma once
 
 #include <cstdint>
