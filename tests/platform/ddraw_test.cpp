@@ -487,6 +487,36 @@ TEST_F(DrawDeviceTest, SurfaceContextDrawsTextInTheTextColour) {
   EXPECT_GT(red, 20) << "pure red text pixels";
   EXPECT_EQ(other, 0);
 
+  // Text running off a padded surface stops at its width: the padding of each
+  // row and everything outside stay untouched.
+  sim::SetRowPitch(20, 64);
+  IDirectDrawSurface* padded = Offscreen(20, 10);
+  DDSURFACEDESC pd = Desc();
+  ASSERT_EQ(padded->Lock(nullptr, &pd, DDLOCK_WAIT, nullptr), DD_OK);
+  std::memset(pd.lpSurface, 0, 64 * 10);
+  padded->Unlock(nullptr);
+  HDC pdc = nullptr;
+  ASSERT_EQ(padded->GetDC(&pdc), DD_OK);
+  SetTextColor(pdc, 0x00FFFFFF);
+  SetBkMode(pdc, OPAQUE);
+  EXPECT_TRUE(TextOutA(pdc, 8, -4, "WWWWWWWW", 8));
+  EXPECT_TRUE(TextOutA(pdc, -500, 500, "W", 1)) << "text wholly outside is not an error";
+  padded->ReleaseDC(pdc);
+  ASSERT_EQ(padded->Lock(nullptr, &pd, DDLOCK_WAIT, nullptr), DD_OK);
+  const auto* bytes = static_cast<const uint8_t*>(pd.lpSurface);
+  int drawn = 0;
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      if (x >= 40) {
+        ASSERT_EQ(bytes[y * 64 + x], 0) << "padding byte " << x << " of row " << y;
+      } else {
+        drawn += bytes[y * 64 + x] != 0;
+      }
+    }
+  }
+  padded->Unlock(nullptr);
+  EXPECT_GT(drawn, 0);
+
   // A context outliving its surface is refused, not read.
   IDirectDrawSurface* temp = nullptr;
   DDSURFACEDESC request = OffscreenRequest(8, 8);
