@@ -21,7 +21,9 @@ namespace {
 // ---------------------------------------------------------------------------
 // Types
 
-constexpr int64_t kMaxSurfaceBytes = int64_t{512} << 20;
+// The most memory one surface may take; a larger request is refused as out of
+// memory before anything is allocated.
+constexpr int64_t kMaxSurfaceBytes = int64_t{256} << 20;
 constexpr DWORD kPixelFormatSize = 32;
 
 // A block of pixel rows. Flip exchanges whole buffers, pitch included.

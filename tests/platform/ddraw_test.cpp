@@ -188,6 +188,7 @@ TEST_F(DrawDeviceTest, BadRequestsAreRefused) {
       {"width 16385", OffscreenRequest(16385, 10), DDERR_INVALIDPARAMS},
       {"height 16385", OffscreenRequest(10, 16385), DDERR_INVALIDPARAMS},
       {"huge", OffscreenRequest(0xFFFFFFFFu, 0xFFFFFFFFu), DDERR_INVALIDPARAMS},
+      {"512 MiB", OffscreenRequest(16384, 16384), DDERR_OUTOFMEMORY},
       {"flip caps off-screen", flipOffscreen, DDERR_INVALIDCAPS},
       {"second primary", PrimaryRequest(), DDERR_PRIMARYSURFACEALREADYEXISTS},
       {"chain without exclusive level", ChainRequest(), DDERR_PRIMARYSURFACEALREADYEXISTS},
