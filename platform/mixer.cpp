@@ -18,6 +18,8 @@ constexpr int kChunkFrames = 256;
 // Source frames put into a conversion stream at a time, so the stream never
 // holds a whole long sound in its intermediate float format.
 constexpr int64_t kConvertFrames = 16384;
+// Silent source frames put after a sound per round until all of it is out.
+constexpr int64_t kPaddingFrames = 2048;
 
 SDL_AudioFormat SdlFormatOf(int bits) {
   return bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
@@ -103,8 +105,8 @@ bool ConvertToDevice(const uint8_t* data, size_t bytes, PcmFormat source, AudioF
   bool ok = true;
   std::vector<uint8_t> silence;
   try {
-    out->reserve(wantedSamples + static_cast<size_t>(kConvertFrames) * 8);
-    silence.assign(static_cast<size_t>(kConvertFrames * frameBytes), source.bits == 8 ? 0x80 : 0);
+    out->reserve(wantedSamples + static_cast<size_t>(kPaddingFrames) * 16);
+    silence.assign(static_cast<size_t>(kPaddingFrames * frameBytes), source.bits == 8 ? 0x80 : 0);
   } catch (const std::bad_alloc&) {
     ok = false;
   }
@@ -119,7 +121,7 @@ bool ConvertToDevice(const uint8_t* data, size_t bytes, PcmFormat source, AudioF
   // put after the sound until every frame of it has come out; the output is
   // then cut to the sound's own length (the stream keeps the timeline exact).
   for (int rounds = 0; ok && out->size() < wantedSamples; ++rounds) {
-    ok = rounds < 64 &&
+    ok = rounds < 256 &&
          SDL_AudioStreamPut(stream, silence.data(), static_cast<int>(silence.size())) == 0 &&
          DrainStream(stream, out);
   }
