@@ -1,5 +1,8 @@
 #include "fileio/file.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "display/debug_log.h"
@@ -25,7 +28,7 @@ void Append(char* mode, const char* part) {
 // ---------------------------------------------------------------------------
 // Opening and closing
 
-File::File() : flags(FILE_NOTOPEN), path{}, stream(nullptr) {}
+File::File() : flags(FILE_NOTOPEN), path{}, stream(nullptr), mapping(nullptr), mappingSize(0) {}
 
 File::File(const char* name, int32_t openFlags) : File() {
   Open(name, openFlags);
@@ -125,6 +128,7 @@ int File::Open(const char* name, int32_t openFlags) {
 }
 
 int File::Close() {
+  Unmap();
   if (flags != FILE_NOTOPEN && stream != nullptr) {
     std::fflush(stream);
     std::fclose(stream);
@@ -240,4 +244,33 @@ int32_t File::Tell() {
   long position = std::ftell(stream);
   if (position < 0 || position > INT32_MAX) return -1;
   return static_cast<int32_t>(position);
+}
+
+// ---------------------------------------------------------------------------
+// Mapping
+
+const uint8_t* File::Map(int64_t& size) {
+  size = 0;
+  if (mapping != nullptr) {
+    size = mappingSize;
+    return mapping;
+  }
+  if (stream == nullptr || !(flags & FILE_READ)) return nullptr;
+  const int fd = fileno(stream);
+  struct stat info;
+  if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
+    return nullptr;
+  }
+  void* block = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  if (block == MAP_FAILED) return nullptr;
+  mapping = static_cast<const uint8_t*>(block);
+  mappingSize = info.st_size;
+  size = mappingSize;
+  return mapping;
+}
+
+void File::Unmap() {
+  if (mapping != nullptr) munmap(const_cast<uint8_t*>(mapping), static_cast<size_t>(mappingSize));
+  mapping = nullptr;
+  mappingSize = 0;
 }

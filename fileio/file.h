@@ -80,8 +80,18 @@ class File {
   int Seek(int32_t position);
   // The stdio position, -1 on failure.
   int32_t Tell();
+  // Maps the whole file, as it is now, read-only into memory and returns its
+  // first byte, with its length in `size`; null (size 0) when the File is not
+  // open for reading, the file is empty or cannot be mapped. The mapping
+  // stays valid until Unmap or Close; a second call returns the same one.
+  // Readers of large files use it to convert data in place instead of
+  // copying it through the stream. The file must not shrink while mapped.
+  const uint8_t* Map(int64_t& size);
+  void Unmap();
 
   int32_t flags;
   char path[100];
   std::FILE* stream;
+  const uint8_t* mapping;  // Map's block, or null
+  int64_t mappingSize;
 };

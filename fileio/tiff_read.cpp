@@ -14,6 +14,7 @@
 #include "fileio/file.h"
 #include "fileio/packbits.h"
 #include "fileio/tiff.h"
+#include "fileio/tiff_convert_internal.h"
 #include "platform/platform.h"
 
 // ---------------------------------------------------------------------------
@@ -29,7 +30,12 @@ struct TiffFile::Reader {
   uint32_t directoryOffset = 0;
   uint32_t entryCount = 0;
   bool rowsPerStripSeen = false;
-  bool readsRows = false;  // a mode and sample width the reader converts
+  bool readsRows = false;        // a mode and sample width the reader converts
+  int64_t position = -1;         // the file position when known, else -1
+  const uint8_t* map = nullptr;  // the whole file, when large strips are read in place
+  // Strip offsets are read from the file in chunks of this many.
+  static constexpr uint32_t kTableChunk = 1024;
+  uint32_t table[kTableChunk];
   uint8_t rowBuffer[TIFF_ROW_BUFFER];
   uint8_t bitsBuffer[TIFF_ROW_BUFFER];
 };
@@ -80,21 +86,6 @@ bool Inside(uint64_t offset, uint64_t bytes, int64_t size) {
 }
 
 // Row conversions, straight from the row buffer into the planes.
-
-void ConvertRgb8(const uint8_t* in, uint8_t* rgb, uint8_t* alpha, int32_t width) {
-  if (alpha == nullptr) {
-    std::memcpy(rgb, in, static_cast<size_t>(width) * 3);
-    return;
-  }
-  for (int32_t x = 0; x < width; ++x) {
-    rgb[0] = in[0];
-    rgb[1] = in[1];
-    rgb[2] = in[2];
-    alpha[x] = in[3];
-    rgb += 3;
-    in += 4;
-  }
-}
 
 // Deep samples of `size` bytes: each channel is the sample's most significant
 // byte, at `msb` within the sample (last for "II" files, first for "MM").
@@ -388,8 +379,15 @@ bool TiffFile::SetUpImage(Reader& reader) {
   if (!CheckStrips(reader)) return false;
 
   format = IMAGE_24 | (extraSamples == 1 ? IMAGE_ALPHA : 0);
-  image->Create(width, height, static_cast<uint8_t>(format));
   const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+  // An image that already holds planes of exactly this size and format (a
+  // picture loaded again) keeps them: Create would free and allocate the same
+  // blocks, and every row is written anew.
+  const bool samePlanes = image->width == width && image->height == height &&
+                          image->flags == format && image->pixels != nullptr &&
+                          image->pixelBytes == 3 * pixels && image->alpha != nullptr &&
+                          image->alphaBytes == pixels;
+  if (!samePlanes) image->Create(width, height, static_cast<uint8_t>(format));
   if (image->pixels == nullptr || image->pixelBytes < 3 * pixels ||
       (extraSamples == 1 && (image->alpha == nullptr || image->alphaBytes < pixels))) {
     reader.readsRows = false;
@@ -398,11 +396,28 @@ bool TiffFile::SetUpImage(Reader& reader) {
   return true;
 }
 
+// Calls visit(i, offset) for each strip i of a multi-strip image, reading
+// the offset table in chunks. False after a short read or when visit says so.
+template <typename Visit>
+bool ForEachStrip(File& file, const ByteOrder& order, uint32_t tableOffset, uint32_t count,
+                  uint32_t* chunk, uint32_t chunkSize, int64_t& position, Visit visit) {
+  for (uint32_t first = 0; first < count; first += chunkSize) {
+    const uint32_t n = count - first < chunkSize ? count - first : chunkSize;
+    file.Seek(static_cast<int32_t>(tableOffset + 4 * first));
+    position = -1;
+    if (file.Read(static_cast<int>(4 * n), chunk) != FILE_OK) return ShortRead();
+    for (uint32_t i = 0; i < n; ++i) {
+      if (!visit(first + i, order.ReadUL(chunk[i]))) return false;
+    }
+  }
+  return true;
+}
+
 // Every row that ReadStrips will read lies inside the file.
 bool TiffFile::CheckStrips(Reader& reader) {
   const uint64_t rows = static_cast<uint32_t>(rowsPerStrip);
   const uint64_t total = static_cast<uint32_t>(height);
-  const uint64_t count = static_cast<uint32_t>(stripCount);
+  const uint32_t count = static_cast<uint32_t>(stripCount);
   auto stripFits = [&](uint32_t offset, uint64_t first) {
     if (first >= total) return true;  // nothing is read
     const uint64_t last = first + rows < total ? first + rows : total;
@@ -418,17 +433,19 @@ bool TiffFile::CheckStrips(Reader& reader) {
     fits = stripFits(static_cast<uint32_t>(stripOffsets), 0);
   } else if (count > 1) {
     const uint32_t table = static_cast<uint32_t>(stripOffsets);
-    if (!Inside(table, 4 * count, reader.fileSize)) {
+    if (!Inside(table, 4ull * count, reader.fileSize)) {
       return Refuse("Load:Tiff: Strip offsets lie outside the file.\n");
     }
     const int32_t here = reader.file.Tell();
-    reader.file.Seek(static_cast<int32_t>(table));
-    for (uint64_t i = 0; i < count && fits; ++i) {
-      uint32_t raw = 0;
-      if (reader.file.ReadLong(raw) != FILE_OK) return ShortRead();
-      fits = stripFits(reader.order.ReadUL(raw), i * rows);
-    }
+    bool complete =
+        ForEachStrip(reader.file, reader.order, table, count, reader.table, Reader::kTableChunk,
+                     reader.position, [&](uint32_t i, uint32_t offset) {
+                       fits = stripFits(offset, i * rows);
+                       return fits;
+                     });
+    if (!complete && fits) return false;  // a short read, already reported
     reader.file.Seek(here);
+    reader.position = -1;
   }
   if (!fits) return Refuse("Load:Tiff: Strip lies outside the file.\n");
   return true;
@@ -438,20 +455,35 @@ bool TiffFile::ReadStrips(Reader& reader) {
   File& file = reader.file;
   const int32_t here = file.Tell();
   const uint32_t count = static_cast<uint32_t>(stripCount);
+  const uint64_t rows = static_cast<uint32_t>(rowsPerStrip);
+  // Large images are converted straight from the mapped file, which saves
+  // copying every byte through the stream; CheckStrips has made sure that
+  // every row lies inside it.
+  const uint64_t rawBytes =
+      static_cast<uint64_t>(static_cast<uint32_t>(height)) * static_cast<uint32_t>(rowLength);
+  if (rawBytes >= static_cast<uint64_t>(TIFF_ROW_BUFFER)) {
+    int64_t size = 0;
+    reader.map = file.Map(size);
+    if (reader.map != nullptr && size != reader.fileSize) {
+      file.Unmap();
+      reader.map = nullptr;
+    }
+  }
   bool ok = true;
   if (count == 1) {
     ok = ReadStrip(reader, static_cast<uint32_t>(stripOffsets), 0);
   } else {
-    const uint32_t table = static_cast<uint32_t>(stripOffsets);
-    for (uint32_t i = 0; i < count && ok; ++i) {
-      file.Seek(static_cast<int32_t>(table + 4 * i));
-      uint32_t raw = 0;
-      if (file.ReadLong(raw) != FILE_OK) return ShortRead();
-      ok = ReadStrip(reader, reader.order.ReadUL(raw),
-                     static_cast<uint64_t>(i) * static_cast<uint32_t>(rowsPerStrip));
-    }
+    ok = ForEachStrip(file, reader.order, static_cast<uint32_t>(stripOffsets), count, reader.table,
+                      Reader::kTableChunk, reader.position, [&](uint32_t i, uint32_t offset) {
+                        return ReadStrip(reader, offset, i * rows);
+                      });
+  }
+  if (reader.map != nullptr) {
+    file.Unmap();
+    reader.map = nullptr;
   }
   file.Seek(here);
+  reader.position = -1;
   return ok;
 }
 
@@ -460,22 +492,22 @@ bool TiffFile::ReadStrip(Reader& reader, uint32_t offset, uint64_t firstRow) {
   if (firstRow >= total) return true;
   uint64_t end = firstRow + static_cast<uint32_t>(rowsPerStrip);
   if (end > total) end = total;
-  reader.file.Seek(static_cast<int32_t>(offset));
-
   const bool withAlpha = extraSamples == 1;
   const bool bigEndian = reader.order.variant != LBF;
   const int sampleBits = mode == TIFF_RGB ? redBits : greyBits;
   const int size = sampleBits / 8;
   const int msb = bigEndian ? 0 : size - 1;
-  uint8_t* rgb = image->pixels + firstRow * 3 * static_cast<uint64_t>(width);
+  const tiff_convert::RgbaKernel rgba = tiff_convert::BestRgbaKernel();
+  const size_t rgbRow = 3 * static_cast<size_t>(width);
+  uint8_t* rgb = image->pixels + firstRow * rgbRow;
   uint8_t* alpha = withAlpha ? image->alpha + firstRow * static_cast<uint64_t>(width) : nullptr;
-  const uint8_t* in = reader.rowBuffer;
-
-  for (uint64_t row = firstRow; row < end; ++row) {
-    if (reader.file.Read(rowLength, reader.rowBuffer) != FILE_OK) return ShortRead();
+  const uint32_t length = static_cast<uint32_t>(rowLength);
+  auto convert = [&](const uint8_t* in) {
     if (mode == TIFF_RGB) {
-      if (size == 1) {
-        ConvertRgb8(in, rgb, alpha, width);
+      if (size == 1 && alpha == nullptr) {
+        std::memcpy(rgb, in, rgbRow);
+      } else if (size == 1) {
+        rgba(in, rgb, alpha, width);
       } else {
         ConvertRgbDeep(in, rgb, alpha, width, size, msb);
       }
@@ -490,8 +522,32 @@ bool TiffFile::ReadStrip(Reader& reader, uint32_t offset, uint64_t firstRow) {
         rgb[3 * x] = rgb[3 * x + 1] = rgb[3 * x + 2] = v;
       }
     }
-    rgb += 3 * static_cast<size_t>(width);
+    rgb += rgbRow;
     if (alpha != nullptr) alpha += width;
+  };
+
+  if (reader.map != nullptr) {
+    const uint8_t* in = reader.map + offset;
+    for (uint64_t row = firstRow; row < end; ++row, in += length) convert(in);
+    return true;
+  }
+
+  // Strips that follow each other in the file are read without a seek, and
+  // as many whole rows per read as the row buffer holds.
+  if (reader.position != static_cast<int64_t>(offset)) {
+    reader.file.Seek(static_cast<int32_t>(offset));
+    reader.position = offset;
+  }
+  const uint64_t perRead = static_cast<uint64_t>(TIFF_ROW_BUFFER) / length;
+  for (uint64_t row = firstRow; row < end;) {
+    const uint64_t n = end - row < perRead ? end - row : perRead;
+    const int bytes = static_cast<int>(n * length);
+    if (reader.file.Read(bytes, reader.rowBuffer) != FILE_OK) {
+      reader.position = -1;
+      return ShortRead();
+    }
+    reader.position += bytes;
+    for (uint64_t r = 0; r < n; ++r, ++row) convert(reader.rowBuffer + r * length);
   }
   return true;
 }

@@ -4,6 +4,7 @@
 #   scripts/fuzz.sh [seconds-per-target]   (default 30)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 seconds=${1:-30}
 scripts/deps.sh
 build=build-fuzz
@@ -17,11 +18,12 @@ for target in "$build"/fuzz/fuzz_*; do
   name=$(basename "$target")
   corpus="$build/corpus/$name"
   mkdir -p "$corpus"
+  # Seed corpora are named by absolute path: the fuzzer runs inside $build.
   seeds=()
-  [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
+  [ -d "fuzz/corpus/$name" ] && seeds=("$root/fuzz/corpus/$name")
   echo "== $name for ${seconds}s"
-  if ! (cd "$build" && "./fuzz/$name" -max_total_time="$seconds" -rss_limit_mb=2048 \
-        -print_final_stats=1 "corpus/$name" "${seeds[@]/#/$PWD/}" 2>&1 | tail -n 12); then
+  if ! (cd "$build" && "./fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 "corpus/$name" "${seeds[@]}" 2>&1 | tail -n 12); then
     status=1
   fi
 done

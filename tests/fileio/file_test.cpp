@@ -251,4 +251,22 @@ TEST_F(FileTest, OperationsOnAClosedFileAreRefused) {
   EXPECT_EQ(file.Read(-1, buffer), FILE_READERROR);
 }
 
+TEST_F(FileTest, MapShowsTheWholeFileUntilClose) {
+  WriteFile("data.bin", "mapped bytes");
+  File file("data.bin", FILE_READ | RANDOM);
+  int64_t size = -1;
+  const uint8_t* bytes = file.Map(size);
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), size), "mapped bytes");
+  EXPECT_EQ(file.Map(size), bytes);  // the same mapping again
+  file.Close();
+  EXPECT_EQ(file.mapping, nullptr);
+  WriteFile("empty.bin", "");
+  File empty("empty.bin", FILE_READ | RANDOM);
+  EXPECT_EQ(empty.Map(size), nullptr);
+  EXPECT_EQ(size, 0);
+  File writeOnly("out.bin", FILE_WRITE | FILE_AUTOCREATE | RANDOM);
+  EXPECT_EQ(writeOnly.Map(size), nullptr);
+}
+
 }  // namespace

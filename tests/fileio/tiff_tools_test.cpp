@@ -31,6 +31,11 @@ const char* const kSources[][2] = {
     {"grey8", "-seed 5 -size 41x13 plasma: -colorspace Gray -depth 8"},
     {"grey16", "-seed 6 -size 41x13 plasma: -colorspace Gray -depth 16"},
     {"bilevel", "-seed 7 -size 45x19 plasma: -monochrome -depth 1"},
+    // Raw data beyond one row buffer: converted in place from the mapped file.
+    {"rgba8-large",
+     "-seed 8 -size 301x80 plasma: \\( -size 301x80 gradient: \\) -alpha off -compose "
+     "CopyOpacity -composite -depth 8"},
+    {"rgb16-large", "-seed 9 -size 203x90 plasma: -depth 16"},
 };
 
 // Re-encodings by tiffcp: byte order and strip layout.

@@ -1,0 +1,73 @@
+// Fuzz target: LoadTiff on arbitrary bytes. The reader's fatal refusals
+// (version, mode) go through the exit hook, which here throws so that fuzzing
+// goes on past them. Whatever loads must be an image whose planes hold every
+// pixel; every byte of them is read.
+#define _GNU_SOURCE 1
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "fileio/exit_hook.h"
+#include "fileio/tiff.h"
+#include "platform/sim/sim.h"
+
+namespace {
+
+struct Refused {};
+
+void ThrowOnExit(int) {
+  throw Refused{};
+}
+
+int inputFd = -1;
+char inputPath[64];
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Message boxes are recorded, not shown; the reader's lines on standard
+  // output go nowhere.
+  platform::sim::Select();
+  platform::sim::Reset();
+  if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
+  fileio::SetExitHandler(ThrowOnExit);
+  // The input lives in memory and is opened by name like any file.
+  inputFd = memfd_create("fuzz_tiff", 0);
+  if (inputFd < 0) std::abort();
+  std::snprintf(inputPath, sizeof inputPath, "/proc/self/fd/%d", inputFd);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (ftruncate(inputFd, 0) != 0 || pwrite(inputFd, data, size, 0) != static_cast<ssize_t>(size)) {
+    return 0;
+  }
+  Image image;
+  TiffFile tiff;
+  try {
+    tiff.LoadTiff(inputPath, image);
+  } catch (const Refused&) {
+  }
+  if (image.pixels != nullptr) {
+    const size_t pixels = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    if (image.width <= 0 || image.height <= 0 || image.pixelBytes < 3 * pixels) std::abort();
+    if ((image.flags & IMAGE_ALPHA) && (image.alpha == nullptr || image.alphaBytes < pixels)) {
+      std::abort();
+    }
+    // An image is never bigger than its file allows: rows of at least one
+    // byte, at most 8 pixels a byte.
+    if (pixels > 8 * static_cast<size_t>(size) + 8) std::abort();
+    unsigned sum = 0;
+    for (size_t i = 0; i < image.pixelBytes; ++i) sum += image.pixels[i];
+    if (image.alpha != nullptr) {
+      for (size_t i = 0; i < image.alphaBytes; ++i) sum += image.alpha[i];
+    }
+    if (sum == 0xFFFFFFFFu) std::fputc(' ', stderr);  // keeps the reads
+  }
+  if (platform::sim::MessageBoxes().size() > 1000) platform::sim::Reset();
+  return 0;
+}
