@@ -56,7 +56,12 @@ HRESULT DirectSoundCreate(const GUID* guid, IDirectSound** out, void* outer) {
   *out = nullptr;
   // Only the default device exists.
   if (guid != nullptr) return DSERR_NODRIVER;
-  if (g_device != nullptr) return DSERR_ALLOCATED;
+  if (g_device != nullptr) {
+    // One output, one device: a second create shares it.
+    g_device->Acquire();
+    *out = g_device;
+    return DS_OK;
+  }
 
   AudioFormat format{0, 0};
   if (!CurrentBackend().OpenAudio(&TheMixer(), &format)) return DSERR_NODRIVER;

@@ -7,9 +7,9 @@
 // Unlock (and Restore) convert a copy of it to the device format for the
 // mixer, so the mixer never reads memory the application may be writing.
 //
-// Only one device exists at a time: a second DirectSoundCreate while one is
-// open fails with DSERR_ALLOCATED. Releasing the device closes the output and
-// frees every buffer made from it, as its owner.
+// Only one device exists at a time: a DirectSoundCreate while it is open
+// returns it again with one more reference. Its last Release closes the
+// output and frees every buffer made from it, as their owner.
 #pragma once
 
 #include <cstdint>
@@ -103,6 +103,8 @@ class SoundDevice final : public IDirectSound {
   HRESULT CreateSoundBuffer(const DSBUFFERDESC* desc, IDirectSoundBuffer** out,
                             void* outer) override;
   uint32_t Release() override;
+  // One more reference, for a second DirectSoundCreate.
+  void Acquire() { ++references_; }
 
   AudioFormat format() const { return format_; }
   DWORD level() const { return level_; }

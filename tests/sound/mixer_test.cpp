@@ -44,9 +44,13 @@ TEST_F(SoundDeviceTest, CreateOpensOneOutputUntilReleased) {
   IDirectSound* device = Open();
   ASSERT_NE(device, nullptr);
   EXPECT_TRUE(sim::AudioOpen());
-  IDirectSound* second = reinterpret_cast<IDirectSound*>(1);
-  EXPECT_EQ(DirectSoundCreate(nullptr, &second, nullptr), DSERR_ALLOCATED);
-  EXPECT_EQ(second, nullptr);
+  // A second create shares the one device; the output stays open until the
+  // last reference goes.
+  IDirectSound* second = nullptr;
+  EXPECT_EQ(DirectSoundCreate(nullptr, &second, nullptr), DS_OK);
+  EXPECT_EQ(second, device);
+  EXPECT_EQ(second->Release(), 1u);
+  EXPECT_TRUE(sim::AudioOpen());
 
   // Releasing the device frees the buffers it still owns (the leak checker of
   // the sanitizer build sees any it does not).
@@ -70,7 +74,7 @@ TEST_F(SoundDeviceTest, CreateFailures) {
   };
   const Case cases[] = {
       {"OpenAudio", 1, DSERR_NODRIVER},  // no output device
-      {"DirectSoundCreate", DSERR_ALLOCATED, DSERR_ALLOCATED},
+      {"DirectSoundCreate", DSERR_OUTOFMEMORY, DSERR_OUTOFMEMORY},
       {"DirectSoundCreate", DSERR_NODRIVER, DSERR_NODRIVER},
   };
   for (const Case& c : cases) {
