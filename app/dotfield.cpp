@@ -35,32 +35,49 @@ void initialize() {
   }
 }
 
-void DrawDots() {
-  int order[kDotCapacity];
+void ProjectDots(int* order) {
   for (int i = 0; i < dotCount; ++i) {
     camera.Project(dots[i].pos, dots[i].screenX, dots[i].screenY, dots[i].depth);
     order[i] = i;
   }
+}
 
+void SortDots(int* order) {
   // Farthest first. Every pass runs down to 0, so the comparison count is
   // fixed (58,653 for 343 dots); equal depths are never swapped, so among
-  // dots of equal depth the lower number is drawn first.
+  // dots of equal depth the lower number is drawn first. The depths travel
+  // with their entries in a local array (depth[k] is always the depth of
+  // dot order[k]), so each comparison reads two neighbouring values instead
+  // of going through the dot records.
+  double depth[kDotCapacity];
+  for (int i = 0; i < dotCount; ++i) depth[i] = dots[order[i]].depth;
   for (int i = 0; i <= dotCount - 2; ++i) {
     for (int j = i; j >= 0; --j) {
-      if (dots[order[j + 1]].depth > dots[order[j]].depth) {
-        int t = order[j];
+      if (depth[j + 1] > depth[j]) {
+        const double d = depth[j];
+        depth[j] = depth[j + 1];
+        depth[j + 1] = d;
+        const int t = order[j];
         order[j] = order[j + 1];
         order[j + 1] = t;
       }
     }
   }
+}
 
-  if (drawOrderObserver != nullptr) drawOrderObserver(order, dotCount);
-
+void DrawSortedDots(const int* order) {
   for (int i = 0; i < dotCount; ++i) {
     const Dot& dot = dots[order[i]];
     Zorvo.maskedRoutine(dot.screenX, dot.screenY, &dotImage);
   }
+}
+
+void DrawDots() {
+  int order[kDotCapacity];
+  ProjectDots(order);
+  SortDots(order);
+  if (drawOrderObserver != nullptr) drawOrderObserver(order, dotCount);
+  DrawSortedDots(order);
 }
 
 void frame() {

@@ -27,8 +27,19 @@ extern int frameCount;
 // Set to 1 when Escape was typed.
 extern int escapePressed;
 
-// Projects, sorts and draws the dots.
+// Projects, sorts and draws the dots: the three steps below in turn, on an
+// order array of its own on the stack.
 void DrawDots();
+
+// The steps of DrawDots, each over the first dotCount dots. `order` holds
+// kDotCapacity entries.
+// Projects every dot with the camera and sets order[i] = i.
+void ProjectDots(int* order);
+// Sorts `order` by depth, farthest first, with a fixed number of comparisons;
+// equal depths keep their order.
+void SortDots(int* order);
+// Draws the dot image through Zorvo's masked slot at each dot, in `order`.
+void DrawSortedDots(const int* order);
 
 // Called by DrawDots with the draw order of the frame, after sorting and
 // before drawing. Null unless a test sets it.
