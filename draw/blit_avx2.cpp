@@ -3,6 +3,7 @@
 // processor. The arithmetic is that of the SSE2 kernels in wider registers.
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "draw/blit_internal.h"
@@ -118,6 +119,30 @@ inline void CopyRow(uint16_t* dst, const uint16_t* src, int32_t w) {
   }
 }
 
+// Runs `step(dst, src, alpha, x)` over the whole 16-pixel steps of every row
+// and `tail(dst, src, alpha, from, w)` over what is left of each row. The
+// fields are read once into locals: vector stores may alias anything, so the
+// compiler would otherwise reload them after every store.
+template <typename Step, typename Tail>
+inline void ForEachRow(const Job& job, Step step, Tail tail) {
+  uint16_t* dst = job.dst;
+  const uint16_t* src = job.src;
+  const uint8_t* alpha = job.alpha;
+  const int32_t w = job.w;
+  const int32_t h = job.h;
+  const ptrdiff_t dstStride = job.dstStride;
+  const ptrdiff_t srcStride = job.srcStride;
+  const int32_t whole = w & ~15;
+  const bool hasAlpha = alpha != nullptr;
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < whole; x += 16) step(dst, src, alpha, x);
+    if (whole != w) tail(dst, src, alpha, whole, w);
+    dst += dstStride;
+    src += srcStride;
+    if (hasAlpha) alpha += srcStride;
+  }
+}
+
 }  // namespace
 
 void plain_16_avx2(const Job& job) {
@@ -128,61 +153,83 @@ void plain_16_avx2(const Job& job) {
   }
   uint16_t* dst = job.dst;
   const uint16_t* src = job.src;
-  for (int32_t y = 0; y < job.h; ++y, dst += job.dstStride, src += job.srcStride) {
-    CopyRow(dst, src, job.w);
-  }
+  const int32_t w = job.w;
+  const int32_t h = job.h;
+  const ptrdiff_t dstStride = job.dstStride;
+  const ptrdiff_t srcStride = job.srcStride;
+  for (int32_t y = 0; y < h; ++y, dst += dstStride, src += srcStride) CopyRow(dst, src, w);
 }
 
 void masked_16_avx2(const Job& job) {
-  uint16_t* dst = job.dst;
-  const uint16_t* src = job.src;
-  for (int32_t y = 0; y < job.h; ++y, dst += job.dstStride, src += job.srcStride) {
-    int32_t x = 0;
-    for (; x + 16 <= job.w; x += 16) Store16(dst + x, Masked16(Load16(dst + x), Load16(src + x)));
-    if (x + 8 <= job.w) {
-      Store8(dst + x, Masked8(Load8(dst + x), Load8(src + x)));
-      x += 8;
-    }
-    for (; x < job.w; ++x) dst[x] = MaskedPixel(dst[x], src[x]);
-  }
+  ForEachRow(
+      job,
+      [](uint16_t* dst, const uint16_t* src, const uint8_t*, int32_t x) {
+        // Whole steps that are all transparent or all opaque need no
+        // destination read.
+        const __m256i s = Load16(src + x);
+        const int zero = _mm256_movemask_epi8(_mm256_cmpeq_epi16(s, _mm256_setzero_si256()));
+        if (zero == -1) return;
+        if (zero == 0) {
+          Store16(dst + x, s);
+          return;
+        }
+        Store16(dst + x, Masked16(Load16(dst + x), s));
+      },
+      [](uint16_t* dst, const uint16_t* src, const uint8_t*, int32_t x, int32_t w) {
+        if (x + 8 <= w) {
+          Store8(dst + x, Masked8(Load8(dst + x), Load8(src + x)));
+          x += 8;
+        }
+        for (; x < w; ++x) dst[x] = MaskedPixel(dst[x], src[x]);
+      });
 }
 
 void alpha_16_avx2(const Job& job) {
   const Masks m = LoadMasks(job);
-  uint16_t* dst = job.dst;
-  const uint16_t* src = job.src;
-  const uint8_t* alpha = job.alpha;
-  for (int32_t y = 0; y < job.h;
-       ++y, dst += job.dstStride, src += job.srcStride, alpha += job.srcStride) {
-    int32_t x = 0;
-    for (; x + 16 <= job.w; x += 16) {
-      Store16(dst + x, Alpha16(Load16(dst + x), Load16(src + x), LoadAlpha16(alpha + x), m));
-    }
-    if (x + 8 <= job.w) {
-      Store8(dst + x, Alpha8(Load8(dst + x), Load8(src + x), LoadAlpha8(alpha + x), m));
-      x += 8;
-    }
-    for (; x < job.w; ++x) dst[x] = AlphaPixel(dst[x], src[x], alpha[x], job);
-  }
+  const __m256i transparent = _mm256_set1_epi16(static_cast<short>(0xFF00));
+  ForEachRow(
+      job,
+      [&](uint16_t* dst, const uint16_t* src, const uint8_t* alpha, int32_t x) {
+        // All transparent: nothing to do; all opaque: the source as it is.
+        const __m256i a8 = LoadAlpha16(alpha + x);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi16(a8, transparent)) == -1) return;
+        const __m256i s = Load16(src + x);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi16(a8, _mm256_setzero_si256())) == -1) {
+          Store16(dst + x, s);
+          return;
+        }
+        Store16(dst + x, Alpha16(Load16(dst + x), s, a8, m));
+      },
+      [&](uint16_t* dst, const uint16_t* src, const uint8_t* alpha, int32_t x, int32_t w) {
+        if (x + 8 <= w) {
+          Store8(dst + x, Alpha8(Load8(dst + x), Load8(src + x), LoadAlpha8(alpha + x), m));
+          x += 8;
+        }
+        for (; x < w; ++x) dst[x] = AlphaPixel(dst[x], src[x], alpha[x], job);
+      });
 }
 
 void additive_16_avx2(const Job& job) {
   const Masks m = LoadMasks(job);
-  uint16_t* dst = job.dst;
-  const uint16_t* src = job.src;
-  const uint8_t* alpha = job.alpha;
-  for (int32_t y = 0; y < job.h;
-       ++y, dst += job.dstStride, src += job.srcStride, alpha += job.srcStride) {
-    int32_t x = 0;
-    for (; x + 16 <= job.w; x += 16) {
-      Store16(dst + x, Additive16(Load16(dst + x), Load16(src + x), LoadAlpha16(alpha + x), m));
-    }
-    if (x + 8 <= job.w) {
-      Store8(dst + x, Additive8(Load8(dst + x), Load8(src + x), LoadAlpha8(alpha + x), m));
-      x += 8;
-    }
-    for (; x < job.w; ++x) dst[x] = AdditivePixel(dst[x], src[x], alpha[x], job);
-  }
+  const __m256i transparent = _mm256_set1_epi16(static_cast<short>(0xFF00));
+  ForEachRow(
+      job,
+      [&](uint16_t* dst, const uint16_t* src, const uint8_t* alpha, int32_t x) {
+        // Steps where no pixel can change the destination are skipped.
+        const __m256i a8 = LoadAlpha16(alpha + x);
+        const __m256i s = Load16(src + x);
+        const __m256i keep = _mm256_or_si256(_mm256_cmpeq_epi16(a8, transparent),
+                                             _mm256_cmpeq_epi16(s, _mm256_setzero_si256()));
+        if (_mm256_movemask_epi8(keep) == -1) return;
+        Store16(dst + x, Additive16(Load16(dst + x), s, a8, m));
+      },
+      [&](uint16_t* dst, const uint16_t* src, const uint8_t* alpha, int32_t x, int32_t w) {
+        if (x + 8 <= w) {
+          Store8(dst + x, Additive8(Load8(dst + x), Load8(src + x), LoadAlpha8(alpha + x), m));
+          x += 8;
+        }
+        for (; x < w; ++x) dst[x] = AdditivePixel(dst[x], src[x], alpha[x], job);
+      });
 }
 
 }  // namespace blit

@@ -114,21 +114,6 @@ Image::~Image() {
   flags = 0;
 }
 
-size_t Image::PixelCount() const {
-  if (width <= 0 || height <= 0) return 0;
-  return static_cast<size_t>(width) * static_cast<size_t>(height);
-}
-
-bool Image::HasWords() const {
-  const size_t count = PixelCount();
-  return pixels != nullptr && count > 0 && pixelBytes >= 2 * count;
-}
-
-bool Image::HasAlphaBytes() const {
-  const size_t count = PixelCount();
-  return alpha != nullptr && count > 0 && alphaBytes >= count;
-}
-
 // ---- planes
 
 void Image::Create(int32_t newWidth, int32_t newHeight, uint8_t newFlags) {

@@ -55,11 +55,20 @@ class Image {
   void Rotate(Image& destination, float angle, float scale) const;
 
   // width * height, or 0 when either is not positive.
-  size_t PixelCount() const;
+  size_t PixelCount() const {
+    if (width <= 0 || height <= 0) return 0;
+    return static_cast<size_t>(width) * static_cast<size_t>(height);
+  }
   // True when the pixel plane holds at least one 16-bit word per pixel.
-  bool HasWords() const;
+  bool HasWords() const {
+    const size_t count = PixelCount();
+    return pixels != nullptr && count > 0 && pixelBytes >= 2 * count;
+  }
   // True when the alpha plane holds one byte per pixel.
-  bool HasAlphaBytes() const;
+  bool HasAlphaBytes() const {
+    const size_t count = PixelCount();
+    return alpha != nullptr && count > 0 && alphaBytes >= count;
+  }
 
   uint8_t* pixels;  // pixel plane, owned; null when there is none
   uint8_t* alpha;   // alpha plane, width * height bytes, owned; null when none

@@ -1,0 +1,55 @@
+// Shared set-up of the draw benchmarks: the test sprite (a soft-edged disk),
+// the full-screen picture, the draw positions and the 800 x 400 RGB565
+// destination, plus the registration of each implementation's benchmarks.
+// Each peer lives in a translation unit of its own, so that its headers never
+// meet the library's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace drawbench {
+
+constexpr int kScreenW = 800;
+constexpr int kScreenH = 400;
+constexpr int kSprite = 32;
+constexpr int kDraws = 300;  // sprite draws per iteration
+
+// A picture in straight (not premultiplied) RGBA, 8 bits a channel.
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgba;  // w * h * 4 bytes: r, g, b, a
+  const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * w + x) * 4]; }
+};
+
+// 32 x 32 soft-edged disk: about half opaque, a sixth partial, the rest
+// transparent; the colour varies across it and is never black where opaque.
+const Picture& SpritePicture();
+// 800 x 400: the sprite repeated over the screen.
+const Picture& FullPicture();
+// kDraws fixed pseudo-random top-left corners, the sprite wholly on screen.
+const std::vector<std::pair<int, int>>& Positions();
+
+// The destination: 800 x 400 RGB565 words, pitch 1600 bytes, filled with a
+// mid-grey pattern before each benchmark.
+uint16_t* Destination();
+void ResetDestination();
+
+// Pixels drawn per iteration for a size name ("32x32" or "full").
+int64_t PixelsPerIteration(const std::string& size);
+
+// The 16-bit words of `picture` prepared for masked drawing by the library
+// (RGB565, 0 where the picture is transparent); the peers' colour-key blits
+// draw these same words.
+std::vector<uint16_t> MaskedWords(const Picture& picture);
+
+// Registers "<routine>/<size>/<implementation>" benchmarks.
+void RegisterZorvo();
+void RegisterBaselines();
+void RegisterSdl();
+void RegisterPixman();
+void RegisterAllegro();
+
+}  // namespace drawbench

@@ -1,0 +1,197 @@
+// Draw benchmarks: the library's image routines and ClearScreen against
+// memcpy/memset and against SDL2, pixman and Allegro 4 doing the same visual
+// work on an 800 x 400 RGB565 destination, for 32 x 32 sprites at many
+// positions and for one full-screen picture. Besides the usual output, a
+// table of Mpixels/s and ratios measured in this run is printed at the end.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+
+#include "bench/bench_draw_data.h"
+
+namespace drawbench {
+
+namespace {
+
+Picture MakeSprite() {
+  Picture p;
+  p.w = p.h = kSprite;
+  p.rgba.resize(kSprite * kSprite * 4);
+  const double c = (kSprite - 1) / 2.0;
+  for (int y = 0; y < kSprite; ++y) {
+    for (int x = 0; x < kSprite; ++x) {
+      const double d = std::sqrt((x - c) * (x - c) + (y - c) * (y - c));
+      // Opaque inside radius 11.5, fading to nothing at 14.5.
+      const double a = std::clamp((14.5 - d) / 3.0, 0.0, 1.0);
+      uint8_t* px = &p.rgba[(y * kSprite + x) * 4];
+      px[0] = static_cast<uint8_t>(96 + 5 * x);
+      px[1] = static_cast<uint8_t>(64 + 6 * y);
+      px[2] = static_cast<uint8_t>(220 - 3 * x - 2 * y);
+      px[3] = static_cast<uint8_t>(std::lround(a * 255));
+    }
+  }
+  return p;
+}
+
+Picture MakeFull() {
+  const Picture& s = SpritePicture();
+  Picture p;
+  p.w = kScreenW;
+  p.h = kScreenH;
+  p.rgba.resize(static_cast<size_t>(kScreenW) * kScreenH * 4);
+  for (int y = 0; y < kScreenH; ++y) {
+    for (int x = 0; x < kScreenW; ++x) {
+      std::memcpy(&p.rgba[(static_cast<size_t>(y) * kScreenW + x) * 4],
+                  s.At(x % kSprite, y % kSprite), 4);
+    }
+  }
+  return p;
+}
+
+std::vector<uint16_t>& DestinationStore() {
+  static std::vector<uint16_t> store(static_cast<size_t>(kScreenW) * kScreenH);
+  return store;
+}
+
+// ---- the closing table
+
+// Forwards the aggregate rows (or every row without repetitions) to the
+// console and keeps, per benchmark, the best rate of its repetitions: other
+// work on the machine only ever slows a run down, so the best of several
+// interleaved repetitions is the steadiest figure for every implementation.
+struct TableReporter : benchmark::ConsoleReporter {
+  std::map<std::string, double> mpixels;  // name -> best Mpixels/s
+  void ReportRuns(const std::vector<Run>& runs) override {
+    std::vector<Run> shown;
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Aggregate || run.repetitions <= 1) shown.push_back(run);
+      if (run.run_type != Run::RT_Iteration) continue;
+      auto it = run.counters.find("items_per_second");
+      if (it == run.counters.end()) continue;
+      double& best = mpixels[run.benchmark_name()];
+      best = std::max(best, it->second.value / 1e6);
+    }
+    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
+  }
+
+  double Get(const std::string& name) const {
+    auto it = mpixels.find(name);
+    return it == mpixels.end() ? 0.0 : it->second;
+  }
+
+  void PrintTable() const {
+    std::printf("\nMpixels/s, best of the repetitions (ratios: zorvo / reference, this run)\n");
+    std::printf("%-15s %9s %9s %9s %9s %9s %9s  %-28s %7s %7s\n", "routine/size", "zorvo", "scalar",
+                "memcpy", "SDL2", "pixman", "Allegro4", "reference", "ratio", "target");
+    struct Row {
+      const char* routine;
+      const char* size;
+      const char* reference;  // which peers the target is measured against
+      double target;
+    };
+    const Row rows[] = {
+        {"plain", "32x32", "max(SDL2, pixman)", 2.0},
+        {"plain", "full", "memcpy", 0.9},
+        {"clear", "full", "memset", 0.9},
+        {"masked", "32x32", "SDL2", 5.0},
+        {"masked", "full", "SDL2", 5.0},
+        {"alpha", "32x32", "max(SDL2, pixman)", 5.0},
+        {"alpha", "full", "max(SDL2, pixman)", 5.0},
+        {"additive", "32x32", "max(SDL2, pixman)", 8.0},
+        {"additive", "full", "max(SDL2, pixman)", 8.0},
+    };
+    for (const Row& r : rows) {
+      const std::string base = std::string(r.routine) + "/" + r.size + "/";
+      const double zorvo = Get(base + "zorvo");
+      const double mem = Get(base + (std::string(r.routine) == "clear" ? "memset" : "memcpy"));
+      const double sdl = Get(base + "sdl"), pixman = Get(base + "pixman");
+      double reference = 0;
+      const std::string ref = r.reference;
+      if (ref == "memcpy" || ref == "memset") reference = mem;
+      if (ref == "SDL2") reference = sdl;
+      if (ref == "max(SDL2, pixman)") reference = std::max(sdl, pixman);
+      const auto cell = [](double v) {
+        static char text[8][16];
+        static int next = 0;
+        char* t = text[next++ % 8];
+        if (v > 0) {
+          std::snprintf(t, 16, "%9.0f", v);
+        } else {
+          std::snprintf(t, 16, "%9s", "-");
+        }
+        return t;
+      };
+      std::printf("%-15s %s %s %s %s %s %s  %-28s %7.2f %7.1f %s\n",
+                  (base.substr(0, base.size() - 1)).c_str(), cell(zorvo),
+                  cell(Get(base + "zorvo_scalar")), cell(mem), cell(sdl), cell(pixman),
+                  cell(Get(base + "allegro")), r.reference, reference > 0 ? zorvo / reference : 0.0,
+                  r.target, reference > 0 && zorvo / reference >= r.target ? "met" : "NOT MET");
+    }
+  }
+};
+
+}  // namespace
+
+const Picture& SpritePicture() {
+  static const Picture p = MakeSprite();
+  return p;
+}
+
+const Picture& FullPicture() {
+  static const Picture p = MakeFull();
+  return p;
+}
+
+const std::vector<std::pair<int, int>>& Positions() {
+  static const std::vector<std::pair<int, int>> positions = [] {
+    std::mt19937 engine(2026);
+    std::uniform_int_distribution<int> x(0, kScreenW - kSprite), y(0, kScreenH - kSprite);
+    std::vector<std::pair<int, int>> p;
+    for (int i = 0; i < kDraws; ++i) p.emplace_back(x(engine), y(engine));
+    return p;
+  }();
+  return positions;
+}
+
+uint16_t* Destination() {
+  return DestinationStore().data();
+}
+
+void ResetDestination() {
+  std::vector<uint16_t>& d = DestinationStore();
+  for (size_t i = 0; i < d.size(); ++i) d[i] = static_cast<uint16_t>(0x8410 + (i % 7) * 0x0821);
+}
+
+int64_t PixelsPerIteration(const std::string& size) {
+  return size == "full" ? int64_t{kScreenW} * kScreenH : int64_t{kDraws} * kSprite * kSprite;
+}
+
+}  // namespace drawbench
+
+int main(int argc, char** argv) {
+  // Defaults that the command line may override (the last setting wins).
+  std::vector<char*> args = {argv[0]};
+  static char repetitions[] = "--benchmark_repetitions=9";
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  static char minTime[] = "--benchmark_min_time=0.05";
+  args.insert(args.end(), {repetitions, interleave, minTime});
+  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  drawbench::RegisterBaselines();
+  drawbench::RegisterZorvo();
+  drawbench::RegisterSdl();
+  drawbench::RegisterPixman();
+  drawbench::RegisterAllegro();
+  drawbench::TableReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintTable();
+  benchmark::Shutdown();
+  return 0;
+}

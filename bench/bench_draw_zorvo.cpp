@@ -1,0 +1,146 @@
+// The library's side of the draw benchmarks, and the memcpy/memset ceilings.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "bench/bench_draw_data.h"
+#include "display/pixel_layout.h"
+#include "display/windx.h"
+#include "draw/blit.h"
+#include "draw/image.h"
+
+namespace drawbench {
+
+namespace {
+
+void UseDestination() {
+  Zorvo.screen = reinterpret_cast<uint8_t*>(Destination());
+  Zorvo.width = kScreenW;
+  Zorvo.height = kScreenH;
+  Zorvo.pitch = kScreenW * 2;
+  Zorvo.rowOffset.resize(kScreenH + 1);
+  for (int i = 0; i <= kScreenH; ++i) Zorvo.rowOffset[i] = i * kScreenW * 2;
+  Zorvo.SetClip(0, 0, kScreenW - 1, kScreenH - 1);
+  SetPixelLayout(0xF800, 0x07E0, 0x001F);
+  Zorvo.pixelRoutine = DrawPixel;
+  Zorvo.plainRoutine = DrawPlain;
+  Zorvo.maskedRoutine = DrawMasked;
+  Zorvo.alphaRoutine = DrawAlpha;
+  Zorvo.additiveRoutine = DrawAdditive;
+}
+
+// The picture as the TIFF reader leaves it (24-bit plus alpha), prepared.
+std::unique_ptr<Image> Prepared(const Picture& picture, int purpose) {
+  auto image = std::make_unique<Image>(picture.w, picture.h, IMAGE_24 | IMAGE_ALPHA);
+  for (int i = 0; i < picture.w * picture.h; ++i) {
+    std::memcpy(image->pixels + 3 * i, &picture.rgba[4 * i], 3);
+    image->alpha[i] = picture.rgba[4 * i + 3];
+  }
+  image->Prepare(purpose);
+  return image;
+}
+
+void Register(const std::string& routine, const std::string& size, int purpose, bool fast) {
+  const std::string name = routine + "/" + size + (fast ? "/zorvo" : "/zorvo_scalar");
+  benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+    UseDestination();
+    ResetDestination();
+    SetBlitFastPaths(fast);
+    const bool full = size == "full";
+    std::unique_ptr<Image> image = Prepared(full ? FullPicture() : SpritePicture(), purpose);
+    Image* img = image.get();
+    const auto& positions = Positions();
+    for (auto _ : state) {
+      if (full) {
+        switch (purpose) {
+          case DRAW_PLAIN:
+            Zorvo.DrawPlain(0, 0, img);
+            break;
+          case DRAW_MASKED:
+            Zorvo.DrawMasked(0, 0, img);
+            break;
+          case DRAW_ALPHA:
+            Zorvo.DrawAlpha(0, 0, img);
+            break;
+          default:
+            Zorvo.DrawAdditive(0, 0, img);
+        }
+      } else {
+        switch (purpose) {
+          case DRAW_PLAIN:
+            for (const auto& p : positions) Zorvo.DrawPlain(p.first, p.second, img);
+            break;
+          case DRAW_MASKED:
+            for (const auto& p : positions) Zorvo.DrawMasked(p.first, p.second, img);
+            break;
+          case DRAW_ALPHA:
+            for (const auto& p : positions) Zorvo.DrawAlpha(p.first, p.second, img);
+            break;
+          default:
+            for (const auto& p : positions) Zorvo.DrawAdditive(p.first, p.second, img);
+        }
+      }
+      benchmark::ClobberMemory();
+    }
+    SetBlitFastPaths(true);
+    state.SetItemsProcessed(state.iterations() * PixelsPerIteration(size));
+  });
+}
+
+}  // namespace
+
+std::vector<uint16_t> MaskedWords(const Picture& picture) {
+  SetPixelLayout(0xF800, 0x07E0, 0x001F);
+  std::unique_ptr<Image> image = Prepared(picture, DRAW_MASKED);
+  std::vector<uint16_t> words(image->PixelCount());
+  std::memcpy(words.data(), image->pixels, words.size() * 2);
+  return words;
+}
+
+void RegisterZorvo() {
+  const std::pair<const char*, int> routines[] = {{"plain", DRAW_PLAIN},
+                                                  {"masked", DRAW_MASKED},
+                                                  {"alpha", DRAW_ALPHA},
+                                                  {"additive", DRAW_ADDITIVE}};
+  for (const auto& r : routines) {
+    for (const char* size : {"32x32", "full"}) {
+      Register(r.first, size, r.second, true);
+      Register(r.first, size, r.second, false);
+    }
+  }
+  benchmark::RegisterBenchmark("clear/full/zorvo", [](benchmark::State& state) {
+    UseDestination();
+    for (auto _ : state) {
+      Zorvo.ClearScreen();
+      benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * PixelsPerIteration("full"));
+  });
+}
+
+void RegisterBaselines() {
+  for (const char* size : {"32x32", "full"}) {
+    const std::string s = size;
+    benchmark::RegisterBenchmark(("plain/" + s + "/memcpy").c_str(), [s](benchmark::State& state) {
+      const size_t bytes = static_cast<size_t>(PixelsPerIteration(s)) * 2;
+      std::vector<uint16_t> source(bytes / 2, 0x1234);
+      for (auto _ : state) {
+        std::memcpy(Destination(), source.data(), bytes);
+        benchmark::ClobberMemory();
+      }
+      state.SetItemsProcessed(state.iterations() * PixelsPerIteration(s));
+    });
+  }
+  benchmark::RegisterBenchmark("clear/full/memset", [](benchmark::State& state) {
+    const size_t bytes = static_cast<size_t>(kScreenW) * kScreenH * 2;
+    for (auto _ : state) {
+      std::memset(Destination(), 0, bytes);
+      benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * PixelsPerIteration("full"));
+  });
+}
+
+}  // namespace drawbench
