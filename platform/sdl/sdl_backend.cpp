@@ -43,6 +43,49 @@ std::string DisplayDrivers() {
   return list;
 }
 
+constexpr int kRestartAttempts = 50;
+constexpr int kRestartDelayMs = 20;
+
+// One attempt to start SDL's video on a display; the reason in `error` when it
+// fails. Unless SDL_VIDEODRIVER asks for one, an off-screen driver does not
+// count.
+bool StartVideo(std::string* error) {
+  // Signals end the process as usual instead of becoming quit events; a
+  // full-screen window stays when another one takes focus.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  const bool explicitDriver = Set("SDL_VIDEODRIVER");
+  if (!explicitDriver) {
+    const std::string drivers = DisplayDrivers();
+    if (drivers.empty()) {
+      *error = "no video driver for a display is built in";
+      return false;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *error = SDL_GetError();
+    return false;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!explicitDriver && (driver == nullptr || IsOffscreenDriver(driver))) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    *error = "only an off-screen video driver could start";
+    return false;
+  }
+  return true;
+}
+
+void ReportNoDisplay(const std::string& error) {
+  const char* display = SDL_getenv("DISPLAY");
+  std::fprintf(stderr,
+               "sdl: cannot open a display (DISPLAY is %s%s%s): %s\n"
+               "sdl: set DISPLAY, or SDL_VIDEODRIVER=offscreen to run without one\n",
+               display != nullptr ? "\"" : "not set", display != nullptr ? display : "",
+               display != nullptr ? "\"" : "", error.c_str());
+  std::fflush(stderr);
+}
+
 // What the screen reads as while no display is open: 16 bits deep and as large
 // as a window may be, so that start-up goes on to create its window, which is
 // where the missing display is reported.
@@ -63,39 +106,9 @@ bool EnsureVideo() {
   if (s.quit) return false;
   if (s.videoTried) return s.videoReady;
   s.videoTried = true;
-
-  // Signals end the process as usual instead of becoming quit events; a
-  // full-screen window stays when another one takes focus.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-
-  const bool explicitDriver = Set("SDL_VIDEODRIVER");
-  s.videoError.clear();
-  if (!explicitDriver) {
-    const std::string drivers = DisplayDrivers();
-    if (drivers.empty()) {
-      s.videoError = "no video driver for a display is built in";
-    } else {
-      SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-    }
-  }
-  if (s.videoError.empty()) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      s.videoError = SDL_GetError();
-    } else if (const char* driver = SDL_GetCurrentVideoDriver();
-               !explicitDriver && (driver == nullptr || IsOffscreenDriver(driver))) {
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
-      s.videoError = "only an off-screen video driver could start";
-    }
-  }
-  if (!s.videoError.empty()) {
-    const char* display = SDL_getenv("DISPLAY");
-    std::fprintf(stderr,
-                 "sdl: cannot open a display (DISPLAY is %s%s%s): %s\n"
-                 "sdl: set DISPLAY, or SDL_VIDEODRIVER=offscreen to run without one\n",
-                 display != nullptr ? "\"" : "not set", display != nullptr ? display : "",
-                 display != nullptr ? "\"" : "", s.videoError.c_str());
-    std::fflush(stderr);
+  std::string error;
+  if (!StartVideo(&error)) {
+    ReportNoDisplay(error);
     return false;
   }
   RegisterExitHandler();
@@ -118,9 +131,17 @@ bool EnsureVideoWithClass(const std::string& className) {
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", className.c_str(), 1);
   s.wmClass = className;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // An X server that just lost its last client resets and refuses
+  // connections for a moment: the display that was there is tried for a
+  // little while before it counts as gone.
+  std::string error;
+  for (int attempt = 0; attempt < kRestartAttempts; ++attempt) {
+    if (StartVideo(&error)) return true;
+    SDL_Delay(kRestartDelayMs);
+  }
   s.videoReady = false;
-  s.videoTried = false;
-  return EnsureVideo();
+  ReportNoDisplay(error);
+  return false;
 }
 
 void RegisterExitHandler() {
@@ -141,7 +162,10 @@ void ShutDownAtExit() {
   for (auto& entry : s.windows) DestroySdlObjects(entry.second.get());
   s.quit = true;
   s.videoReady = false;
-  SDL_Quit();
+  // SDL itself is not quit: that would unload the system libraries it opened,
+  // and what they still hold (their own allocations) could then no longer be
+  // told apart from ours by leak checkers. The process ends right after; the
+  // display server takes back what is left of the connection.
 }
 
 // ---------------------------------------------------------------------------

@@ -74,8 +74,7 @@ struct AudioState {
 struct SdlState {
   bool videoTried = false;   // the first attempt to start video was made
   bool videoReady = false;   // SDL's video is running on a real display
-  bool quit = false;         // SDL was shut down at exit; do nothing more
-  std::string videoError;    // why video could not start
+  bool quit = false;         // the backend was shut down at exit; do nothing more
   std::string wmClass;       // the window class SDL's video was started with, if ours
   bool userWmClass = false;  // the environment named a class before we did
   std::map<HWND, std::unique_ptr<SdlWindow>> windows;
@@ -137,15 +136,15 @@ SdlState& State();
 
 // Starts SDL's video on a real display the first time it is called; true while
 // it runs. Without a display (and unless SDL_VIDEODRIVER names an off-screen
-// driver) it fails and keeps the reason in State().videoError.
+// driver) it fails and says why on standard error.
 bool EnsureVideo();
 // The same, with SDL's windows getting `className` as their X11 class (the
 // class is fixed when SDL's video starts, so it may start again for it).
 bool EnsureVideoWithClass(const std::string& className);
 
-// Shuts SDL down at process exit (registered once video or audio starts):
-// closes the sound output, destroys the windows and quits SDL, so that nothing
-// runs during static destruction.
+// Shuts the backend down at process exit (registered once video or audio
+// starts): closes the sound output and destroys the SDL windows, so that no
+// audio thread or window outlives main into static destruction.
 void ShutDownAtExit();
 // Registers ShutDownAtExit with atexit, once.
 void RegisterExitHandler();

@@ -143,6 +143,11 @@ class XServer {
     }
     if (display_.empty()) return;
     setenv("DISPLAY", display_.c_str(), 1);
+    // Ready once a client gets through (the number is written a little early).
+    if (!WaitFor([] { return Shell("xprop -root >/dev/null 2>&1") == 0; })) {
+      display_.clear();
+      return;
+    }
     if (windowManager) {
       wm_ = Spawn({"openbox", "--sm-disable"}, {}, "", "/dev/null", "/dev/null");
       // The window manager is up once it owns the root's supporting-WM window.
@@ -167,7 +172,7 @@ class XServer {
     if (pipe(fds) != 0) return false;
     xvfb_ = Spawn({"Xvfb", ":" + number, "-displayfd", std::to_string(fds[1]), "-screen", "0",
                    std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24",
-                   "-nolisten", "tcp"},
+                   "-nolisten", "tcp", "-noreset"},
                   {}, "", "/dev/null", "/dev/null", fds[1]);
     close(fds[1]);
     std::string written;
@@ -464,7 +469,7 @@ TEST(SdlWindow, MissingSoundOutputIsReportedInAModalDialog) {
   ASSERT_EQ(Shell(std::string(WM_DELETE_PATH) + " " + box), 0);
   EXPECT_EQ(probe.WaitExit(), 255) << probe.Stderr();
   EXPECT_NE(probe.DebugLog().find("Zorvo Error: SOUNDINIT_FAILED"), std::string::npos)
-      << probe.DebugLog();
+      << probe.DebugLog() << probe.Stderr();
 }
 
 // Without a display the probe does not fall back to an off-screen driver: it

@@ -1,0 +1,227 @@
+// Parts of the sdl backend that need no display: the keyboard table, typed
+// characters from text input, the 16-bit expansion, and the sound output on
+// SDL's disk driver.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sdl/sdl_internal.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using namespace platform;
+using namespace platform::sdl;
+
+TEST(SdlKeys, ScancodesGiveVirtualKeyCodes) {
+  struct Case {
+    SDL_Scancode scancode;
+    int vk;
+  };
+  const Case cases[] = {
+      {SDL_SCANCODE_A, 'A'},
+      {SDL_SCANCODE_M, 'M'},
+      {SDL_SCANCODE_Z, 'Z'},
+      {SDL_SCANCODE_1, '1'},
+      {SDL_SCANCODE_9, '9'},
+      {SDL_SCANCODE_0, '0'},
+      {SDL_SCANCODE_ESCAPE, VK_ESCAPE},
+      {SDL_SCANCODE_RETURN, VK_RETURN},
+      {SDL_SCANCODE_KP_ENTER, VK_RETURN},
+      {SDL_SCANCODE_BACKSPACE, VK_BACK},
+      {SDL_SCANCODE_TAB, VK_TAB},
+      {SDL_SCANCODE_SPACE, VK_SPACE},
+      {SDL_SCANCODE_LEFT, VK_LEFT},
+      {SDL_SCANCODE_UP, VK_UP},
+      {SDL_SCANCODE_RIGHT, VK_RIGHT},
+      {SDL_SCANCODE_DOWN, VK_DOWN},
+      {SDL_SCANCODE_INSERT, VK_INSERT},
+      {SDL_SCANCODE_DELETE, VK_DELETE},
+      {SDL_SCANCODE_HOME, VK_HOME},
+      {SDL_SCANCODE_END, VK_END},
+      {SDL_SCANCODE_PAGEUP, VK_PRIOR},
+      {SDL_SCANCODE_PAGEDOWN, VK_NEXT},
+      {SDL_SCANCODE_F1, VK_F1},
+      {SDL_SCANCODE_F5, VK_F1 + 4},
+      {SDL_SCANCODE_F12, VK_F1 + 11},
+      {SDL_SCANCODE_LSHIFT, VK_SHIFT},
+      {SDL_SCANCODE_RSHIFT, VK_SHIFT},
+      {SDL_SCANCODE_LCTRL, VK_CONTROL},
+      {SDL_SCANCODE_RCTRL, VK_CONTROL},
+      {SDL_SCANCODE_LALT, VK_MENU},
+      {SDL_SCANCODE_RALT, VK_MENU},
+      {SDL_SCANCODE_CAPSLOCK, VK_CAPITAL},
+      {SDL_SCANCODE_PAUSE, VK_PAUSE},
+      {SDL_SCANCODE_SEMICOLON, VK_OEM_1},
+      {SDL_SCANCODE_EQUALS, VK_OEM_PLUS},
+      {SDL_SCANCODE_COMMA, VK_OEM_COMMA},
+      {SDL_SCANCODE_MINUS, VK_OEM_MINUS},
+      {SDL_SCANCODE_PERIOD, VK_OEM_PERIOD},
+      {SDL_SCANCODE_SLASH, VK_OEM_2},
+      {SDL_SCANCODE_GRAVE, VK_OEM_3},
+      {SDL_SCANCODE_LEFTBRACKET, VK_OEM_4},
+      {SDL_SCANCODE_BACKSLASH, VK_OEM_5},
+      {SDL_SCANCODE_RIGHTBRACKET, VK_OEM_6},
+      {SDL_SCANCODE_APOSTROPHE, VK_OEM_7},
+      {SDL_SCANCODE_UNKNOWN, 0},
+      {SDL_SCANCODE_AUDIOPLAY, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(VirtualKey(c.scancode), c.vk) << c.scancode;
+  // Every code fits the 256 key states, and no two letters or digits share one.
+  std::vector<int> seen(256, 0);
+  for (int s = 0; s < SDL_NUM_SCANCODES; ++s) {
+    const int vk = VirtualKey(static_cast<SDL_Scancode>(s));
+    ASSERT_TRUE(vk >= 0 && vk < 256) << s;
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
+      EXPECT_EQ(++seen[vk], 1) << s;
+    }
+  }
+}
+
+TEST(SdlKeys, TextInputKeepsSingleByteCharacters) {
+  struct Case {
+    const char* utf8;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"abc", "abc"},
+      {"A~ ", "A~ "},
+      {"\xC3\xA9", "\xE9"},              // e acute fits one byte
+      {"\xC2\xA0\xC3\xBF", "\xA0\xFF"},  // the ends of the upper half
+      {"\xE2\x82\xAC", ""},              // the euro sign does not
+      {"a\xF0\x9F\x98\x80"
+       "b",
+       "ab"},                // nor does an emoji between letters
+      {"\x01\x1B\x7F", ""},  // control characters are not text
+      {"\xC2\x85", ""},      // nor are those of the upper half
+      {"\xC3", ""},          // truncated sequence
+      {"\xC3(", "("},        // broken sequence, then a letter
+      {"\x80\xBFx", "x"},    // stray continuation bytes
+      {"\xC1\x81", ""},      // over-long form of 'A'
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    SingleByteCharacters(c.utf8, &out);
+    EXPECT_EQ(out, c.bytes) << c.utf8;
+  }
+}
+
+// Each channel by bit replication: the largest value is 255, zero is zero,
+// and every value of 5 or 6 bits lands where replication puts it.
+TEST(SdlPresent, ExpansionReplicatesChannelBits) {
+  ExpandTable t565;
+  BuildExpandTable(&t565, 0xF800, 0x07E0, 0x001F);
+  struct Case {
+    uint16_t pixel;
+    uint32_t argb;
+  };
+  const Case cases[] = {{0xFFFF, 0xFFFFFFFF}, {0x0000, 0xFF000000}, {0xF800, 0xFFFF0000},
+                        {0x07E0, 0xFF00FF00}, {0x001F, 0xFF0000FF}, {0x8410, 0xFF848284},
+                        {0x0821, 0xFF080408}};
+  for (const Case& c : cases) {
+    uint32_t out = 0;
+    ExpandRow(t565, &c.pixel, &out, 1);
+    EXPECT_EQ(out, c.argb) << std::hex << c.pixel;
+  }
+  std::vector<uint16_t> all(65536);
+  for (int p = 0; p < 65536; ++p) all[p] = static_cast<uint16_t>(p);
+  std::vector<uint32_t> out(65536);
+  ExpandRow(t565, all.data(), out.data(), 65536);
+  for (uint32_t p = 0; p < 65536; ++p) {
+    const uint32_t r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+    const uint32_t want =
+        0xFF000000u | ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+    ASSERT_EQ(out[p], want) << std::hex << p;
+  }
+  // Another layout gets its own table.
+  ExpandTable t555;
+  BuildExpandTable(&t555, 0x7C00, 0x03E0, 0x001F);
+  const uint16_t pixels[] = {0x7FFF, 0x7C00, 0x03E0, 0x8000};
+  uint32_t got[4];
+  ExpandRow(t555, pixels, got, 4);
+  EXPECT_EQ(got[0], 0xFFFFFFFFu);
+  EXPECT_EQ(got[1], 0xFFFF0000u);
+  EXPECT_EQ(got[2], 0xFF00FF00u);
+  EXPECT_EQ(got[3], 0xFF000000u);  // the unused top bit shows nothing
+}
+
+// A sink that writes a counting ramp: left n, right -n.
+class RampSink final : public AudioSink {
+ public:
+  void Mix(int16_t* out, int frames) override {
+    for (int i = 0; i < frames; ++i) {
+      const int16_t v = static_cast<int16_t>(next_++);
+      out[2 * i] = v;
+      out[2 * i + 1] = static_cast<int16_t>(-v);
+    }
+    mixed_ += frames;
+  }
+  long mixed() const { return mixed_.load(); }
+
+ private:
+  int next_ = 0;
+  std::atomic<long> mixed_{0};
+};
+
+bool WaitUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// The device pulls from the sink on its own thread, stops while locked and
+// for good once closed; what it plays is what the sink mixed.
+TEST(SdlAudio, OutputPullsFromTheSink) {
+  testing_support::ScopedWorkDir dir;
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", "out.raw", 1);
+  setenv("SDL_DISKAUDIODELAY", "5", 1);
+  auto backend = CreateBackend();
+  RampSink sink;
+  AudioFormat format{0, 0};
+  ASSERT_TRUE(backend->OpenAudio(&sink, &format));
+  EXPECT_EQ(format.rate, 44100);
+  EXPECT_EQ(format.channels, 2);
+  ASSERT_TRUE(WaitUntil([&] { return sink.mixed() >= 4096; }));
+
+  backend->LockAudio();
+  const long whileLocked = sink.mixed();
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(sink.mixed(), whileLocked);
+  backend->UnlockAudio();
+  ASSERT_TRUE(WaitUntil([&] { return sink.mixed() > whileLocked; }));
+
+  backend->CloseAudio();
+  const long closed = sink.mixed();
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(sink.mixed(), closed);
+
+  const std::string raw = testing_support::ReadFile("out.raw");
+  ASSERT_GE(raw.size(), 4096u * 4);
+  const auto* samples = reinterpret_cast<const int16_t*>(raw.data());
+  for (int i = 0; i < 4096; ++i) {
+    ASSERT_EQ(samples[2 * i], static_cast<int16_t>(i)) << i;
+    ASSERT_EQ(samples[2 * i + 1], static_cast<int16_t>(-i)) << i;
+  }
+}
+
+TEST(SdlAudio, NoOutputDeviceFailsToOpen) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  auto backend = CreateBackend();
+  RampSink sink;
+  AudioFormat format{0, 0};
+  EXPECT_FALSE(backend->OpenAudio(&sink, &format));
+  EXPECT_EQ(sink.mixed(), 0);
+  backend->CloseAudio();  // harmless without a device
+}
+
+}  // namespace
