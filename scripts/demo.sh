@@ -1,41 +1,73 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Dotfield and runs it in a window.
+# Installs what is missing, builds Dotfield and runs it in a window on your
+# display. Escape or closing the window ends it.
 #
-# With no display (no DISPLAY), it runs the demo under Xvfb for a few seconds
-# instead, saves a screenshot as build/dotfield-screenshot.png, closes the demo
-# and prints where the picture is. With no audio device, it runs the demo with
-# SDL's dummy audio driver (the demo plays no sound).
+# With no display to show a window on, it says so and runs the demo under
+# Xvfb for a few seconds instead, saves a screenshot (PNG) next to the build,
+# ends the demo and prints where the picture is. With no audio device, it says
+# so and runs the demo with SDL's dummy audio driver (the demo plays no sound;
+# the library itself still refuses to start without a sound device).
 #   scripts/demo.sh [seconds]   (seconds: how long to run headless; default 4)
+# Builds in $ZORVO_BUILD_DIR (default build/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 seconds=${1:-4}
+case "$seconds" in '' | *[!0-9.]*)
+  echo "usage: $0 [seconds]" >&2
+  exit 2
+  ;;
+esac
+build=${ZORVO_BUILD_DIR:-build}
 
 scripts/deps.sh
-cmake -S . -B build >/dev/null
-cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target dotfield dotfield_audio_probe
-appdir=$root/build/app
+cmake -S . -B "$build" >/dev/null
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target dotfield dotfield_audio_probe
+build=$(cd "$build" && pwd)
+appdir=$build/app
+
+xvfb="" demo=""
+cleanup() {
+  [ -n "$demo" ] && kill "$demo" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
 
 headless=0
-if [ -z "${DISPLAY:-}" ]; then
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  :
+elif [ -z "${DISPLAY:-}" ] && [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  :
+else
   headless=1
-  echo "No display found (DISPLAY is not set): running Dotfield under Xvfb for ${seconds}s."
-  n=99
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+  if [ -n "${DISPLAY:-}" ]; then
+    echo "The display $DISPLAY cannot be reached: running Dotfield under Xvfb for ${seconds}s instead."
+  else
+    echo "No display found (DISPLAY is not set): running Dotfield under Xvfb for ${seconds}s instead."
+  fi
+  # Xvfb picks a free display number and writes it to descriptor 3.
+  numberfile=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
   xvfb=$!
-  trap 'kill $xvfb 2>/dev/null || true' EXIT
-  export DISPLAY=":$n"
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  for _ in $(seq 100); do [ -s "$numberfile" ] && break; sleep 0.1; done
+  if [ ! -s "$numberfile" ]; then
+    echo "Xvfb did not start." >&2
+    exit 1
+  fi
+  export DISPLAY=":$(head -n 1 "$numberfile")"
+  rm -f "$numberfile"
 fi
 
-if [ -z "${SDL_AUDIODRIVER:-}" ] && ! "$appdir/dotfield_audio_probe" 2>/dev/null; then
+if [ -z "${SDL_AUDIODRIVER:-}" ] && ! "$appdir/dotfield_audio_probe" >/dev/null 2>&1; then
   echo "No audio device found: running with SDL's dummy audio driver (the demo plays no sound)."
   export SDL_AUDIODRIVER=dummy
 fi
 
+# The demo reads dotfield-dot.tif from the directory it runs in.
 cd "$appdir"
 if [ "$headless" -eq 0 ]; then
+  trap - EXIT
   exec ./dotfield
 fi
 
@@ -43,29 +75,37 @@ fi
 demo=$!
 window=""
 for _ in $(seq 100); do
-  window=$(xdotool search --class Zorvo 2>/dev/null | head -n 1 || true)
+  window=$(xdotool search --onlyvisible --class Zorvo 2>/dev/null | head -n 1 || true)
   [ -n "$window" ] && break
-  kill -0 $demo 2>/dev/null || break
+  kill -0 "$demo" 2>/dev/null || break
   sleep 0.1
 done
 if [ -z "$window" ]; then
   echo "The demo did not open its window." >&2
-  wait $demo || true
+  wait "$demo" || true
+  demo=""
   exit 1
 fi
 sleep "$seconds"
-shot=$root/build/dotfield-screenshot.png
+shot=$build/dotfield-screenshot.png
 import -window "$window" "$shot"
 # Escape ends the demo.
 xdotool windowfocus --sync "$window" >/dev/null 2>&1 || true
-xdotool key --window "$window" Escape
+xdotool key Escape
 status=0
-for _ in $(seq 50); do kill -0 $demo 2>/dev/null || break; sleep 0.1; done
-if kill -0 $demo 2>/dev/null; then
-  kill $demo
+for _ in $(seq 50); do
+  kill -0 "$demo" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$demo" 2>/dev/null; then
+  echo "The demo did not end on Escape; stopping it." >&2
+  kill "$demo"
+  wait "$demo" || true
   status=1
+else
+  wait "$demo" || status=$?
 fi
-wait $demo || status=$?
+demo=""
 echo "Dotfield ran for ${seconds}s and ended with exit code $status."
 echo "Screenshot: $shot"
-exit $status
+exit "$status"
