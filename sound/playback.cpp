@@ -87,9 +87,9 @@ void CopySamples(const SoundX& sound, int channels, int bits, int64_t frames,
     for (int c = 0; c < channels; ++c) {
       int32_t value;
       if (channels == 1) {
-        int32_t sum = 0;
+        int64_t sum = 0;
         for (int s = 0; s < sound.channels; ++s) sum += SampleAt(sound, inBytes, first + s);
-        value = sum / sound.channels;
+        value = static_cast<int32_t>(sum / sound.channels);
       } else {
         value = SampleAt(sound, inBytes, first + std::min<int>(c, sound.channels - 1));
       }
