@@ -473,18 +473,31 @@ TEST(SdlWindow, MissingSoundOutputIsReportedInAModalDialog) {
 }
 
 // Without a display the probe does not fall back to an off-screen driver: it
-// fails at window creation, says so on standard error and exits with -1.
+// fails at window creation, says so on standard error and exits with -1. An
+// off-screen driver named in SDL_VIDEODRIVER is used as asked.
 TEST(SdlWindow, NoDisplayFailsAtWindowCreation) {
-  ScopedWorkDir dir;
-  Probe probe(dir.path(),
-              {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy"});
-  EXPECT_EQ(probe.WaitExit(), 255);
-  const std::string err = probe.Stderr();
-  EXPECT_NE(err.find("cannot open a display"), std::string::npos) << err;
-  // The status report has no dialog to go to, so it is on standard error too.
-  EXPECT_NE(err.find("INITWINTEMP_FAILED"), std::string::npos) << err;
-  EXPECT_NE(probe.DebugLog().find("Zorvo Error: INITWINTEMP_FAILED"), std::string::npos)
-      << probe.DebugLog();
+  const std::vector<std::string> noDisplay = {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="};
+  {
+    ScopedWorkDir dir;
+    Probe probe(dir.path(), noDisplay);
+    EXPECT_EQ(probe.WaitExit(), 255);
+    const std::string err = probe.Stderr();
+    EXPECT_NE(err.find("cannot open a display"), std::string::npos) << err;
+    // The status report has no dialog to go to, so it is on standard error too.
+    EXPECT_NE(err.find("INITWINTEMP_FAILED"), std::string::npos) << err;
+    EXPECT_NE(probe.DebugLog().find("Zorvo Error: INITWINTEMP_FAILED"), std::string::npos)
+        << probe.DebugLog();
+  }
+  {
+    ScopedWorkDir dir;
+    std::vector<std::string> offscreen = noDisplay;
+    offscreen.push_back("SDL_VIDEODRIVER=offscreen");
+    Probe probe(dir.path(), offscreen);
+    EXPECT_TRUE(WaitFor([&] {
+      return probe.DebugLog().find("WindowsDX: Initialization finished OK.") != std::string::npos;
+    })) << probe.DebugLog()
+        << probe.Stderr();
+  }
 }
 
 }  // namespace
