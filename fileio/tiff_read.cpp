@@ -188,9 +188,16 @@ void TiffFile::LoadTiff(const char* name, Image& target) {
 
   uint16_t mark = 0;
   uint16_t version = 0;
-  file.ReadShort(mark);
+  // A file too short to hold a version is truncated, not of a wrong version.
+  if (file.ReadShort(mark) != FILE_OK) {
+    ShortRead();
+    return;
+  }
   if (std::memcmp(&mark, "II", 2) != 0) order.SetOrder(MBF);
-  file.ReadShort(version);
+  if (file.ReadShort(version) != FILE_OK) {
+    ShortRead();
+    return;
+  }
   if (order.ReadUS(version) != 42) Fatal("Load:Tiff: File is corrupted, or is not a .TIFF file.\n");
 
   uint32_t offset = 0;

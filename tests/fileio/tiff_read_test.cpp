@@ -65,6 +65,13 @@ TEST_F(TiffReadTest, LoadsRgbAndRgbaInEitherByteOrder) {
     EXPECT_EQ(Pixels(), (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
     EXPECT_EQ(Alpha(), (Bytes{200, 0, 255, 9}));
   }
+  // Loaded again at the same size and format, the image keeps its planes and
+  // holds the new pixels.
+  const uint8_t* planes = image.pixels;
+  Load(Build(tiff_builder::Image(false, 2, 2, 8, 4, std::string(16, '\x33'), 0, true)));
+  EXPECT_EQ(image.pixels, planes);
+  EXPECT_EQ(Pixels(), Bytes(12, 0x33));
+  EXPECT_EQ(Alpha(), Bytes(4, 0x33));
   // The same TiffFile loads a file without ExtraSamples afterwards: cleared.
   Load(Build(tiff_builder::Image(false, 1, 1, 8, 3, Str({1, 2, 3}))));
   EXPECT_EQ(tiff.extraSamples, 0);
@@ -221,7 +228,6 @@ TEST_F(TiffReadTest, VersionAndModeRefusalsAreFatal) {
     const char* message;
   } cases[] = {
       {wrongOrder, "Load:Tiff: File is corrupted, or is not a .TIFF file.\n"},
-      {"", "Load:Tiff: File is corrupted, or is not a .TIFF file.\n"},
       {"GIF89a", "Load:Tiff: File is corrupted, or is not a .TIFF file.\n"},
       {Build(fiveSamples), "Load:Tiff: Unknown TIFF mode.\n"},
   };
@@ -240,7 +246,7 @@ TEST_F(TiffReadTest, VersionAndModeRefusalsAreFatal) {
 }
 
 TEST_F(TiffReadTest, FatalRefusalEndsTheProcessByDefault) {
-  WriteFile("in.tif", "II\x2b");
+  WriteFile("in.tif", std::string("II\x2b\x00", 4));
   fileio::SetExitHandler(nullptr);
   EXPECT_EXIT(tiff.LoadTiff("in.tif", image), ::testing::ExitedWithCode(255), "");
 }
@@ -276,6 +282,8 @@ TEST_F(TiffReadTest, UntrustworthyFilesAreRefusedAndLeaveTheImage) {
       {"entries past the end", pastEnd,
        "Load:Tiff: Directory entries run past the end of the file.\n"},
       {"cut header", good.substr(0, 6), "Load:Tiff: File ended early; the image is incomplete.\n"},
+      {"empty", "", "Load:Tiff: File ended early; the image is incomplete.\n"},
+      {"no version", "II\x2a", "Load:Tiff: File ended early; the image is incomplete.\n"},
       {"RowsPerStrip 0", Build(rowsZero), "Load:Tiff: RowsPerStrip of 0 is not valid.\n"},
       {"no width", with(base, 0, 0), "Load:Tiff: Image size is not valid.\n"},
       {"negative height", with(base, 1, 0x80000000u), "Load:Tiff: Image size is not valid.\n"},
