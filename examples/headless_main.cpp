@@ -1,0 +1,116 @@
+// A headless entry point for any Zorvo application: link it in place of
+// zorvo_main and the program runs on the sim backend, with nothing shown and
+// nothing waiting, for a fixed number of frames.
+//
+//   program [--frames N] [--type TEXT] [--screenshot FILE.tif]
+//
+//   --frames N         frames to run (default 10); the application may end
+//                      sooner through Quit or by closing its window
+//   --type TEXT        characters typed into the window before the first frame
+//   --screenshot FILE  after the last frame, saves the back buffer with
+//                      SaveScreenshot
+//
+// The loop is the entry point's own (take every waiting message, translate and
+// dispatch it; call frame() whenever none is waiting), stopped after N frames
+// so that the back buffer still exists for the screenshot; the display is then
+// cleaned up as the entry point does. Message boxes the run showed are printed
+// on standard error.
+//
+// Exit status: 0 after the frames ran; 255 when start-up failed (the status is
+// reported as usual); 2 when the run showed a message box (a status report,
+// a wrong image purpose, a missing file); 3 when the screenshot failed; 1 for
+// a bad command line.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "display/app.h"
+#include "display/screenshot.h"
+#include "display/status.h"
+#include "display/windx.h"
+#include "platform/sim/sim.h"
+
+using namespace platform;
+
+namespace {
+
+int Usage(const char* program) {
+  std::fprintf(stderr, "usage: %s [--frames N] [--type TEXT] [--screenshot FILE.tif]\n", program);
+  return 1;
+}
+
+void PrintMessageBoxes() {
+  for (const sim::MessageBoxRecord& box : sim::MessageBoxes()) {
+    std::fprintf(stderr, "message box \"%s\": %s\n", box.caption.c_str(), box.text.c_str());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long frames = 10;
+  const char* screenshot = nullptr;
+  const char* typed = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const bool hasValue = i + 1 < argc;
+    if (std::strcmp(argv[i], "--frames") == 0 && hasValue) {
+      char* end = nullptr;
+      frames = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || frames < 0 || frames > 1000000) return Usage(argv[0]);
+    } else if (std::strcmp(argv[i], "--screenshot") == 0 && hasValue) {
+      screenshot = argv[++i];
+    } else if (std::strcmp(argv[i], "--type") == 0 && hasValue) {
+      typed = argv[++i];
+    } else {
+      return Usage(argv[0]);
+    }
+  }
+
+  if (!sim::Select()) {
+    std::fprintf(stderr, "%s: the sim backend cannot be selected\n", argv[0]);
+    return 1;
+  }
+  if (typed != nullptr) sim::TypeText(typed, 1);
+
+  Zorvo.instance = nullptr;
+  Zorvo.showCommand = SW_SHOWNORMAL;
+  initialize();
+  if (Zorvo.status != READY) {
+    Zorvo.ReportError();
+    PrintMessageBoxes();
+    return -1;
+  }
+
+  MSG message{};
+  long ran = 0;
+  bool ended = false;
+  while (ran < frames) {
+    if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
+      if (message.message == WM_QUIT) {
+        ended = true;
+        break;
+      }
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    } else {
+      frame();
+      ++ran;
+    }
+  }
+
+  int result = 0;
+  if (screenshot != nullptr) {
+    if (!SaveScreenshot(screenshot)) {
+      std::fprintf(stderr, "%s: no screenshot written to %s\n", argv[0], screenshot);
+      result = 3;
+    }
+  }
+  Zorvo.CleanUp();
+  if (!sim::MessageBoxes().empty()) {
+    PrintMessageBoxes();
+    result = 2;
+  }
+  std::printf("%ld frames run%s\n", ran, ended ? " (the application ended itself)" : "");
+  return result;
+}
