@@ -7,6 +7,8 @@
 //                                    F5 goes down, until GetKey returns 0
 //   "mouse X Y", "buttons N"         mouse position and button changes
 //   "active N foreground N"          presentation gate and focus changes
+//   "at X Y"                         windowX, windowY changes (the client
+//                                    area's place on the screen)
 //   "frames N seconds S"             at exit
 // PROBE_FULLSCREEN=1 in the environment starts it in full screen.
 #include <chrono>
@@ -61,6 +63,7 @@ class ProbeLog {
 ProbeLog probeLog;
 uint8_t previousKeys[256];
 int previousX = -1, previousY = -1, previousButtons = 0, previousActive = -1;
+int previousWindowX = -1, previousWindowY = -1;
 bool previousForeground = false;
 bool framePresented = false;
 
@@ -105,6 +108,11 @@ void WatchInput() {
   if (Zorvo.GetMouseButtons() != previousButtons) {
     previousButtons = Zorvo.GetMouseButtons();
     probeLog.Line("buttons " + std::to_string(previousButtons));
+  }
+  if (Zorvo.windowX != previousWindowX || Zorvo.windowY != previousWindowY) {
+    previousWindowX = Zorvo.windowX;
+    previousWindowY = Zorvo.windowY;
+    probeLog.Line("at " + std::to_string(previousWindowX) + " " + std::to_string(previousWindowY));
   }
   const bool foreground = platform::GetForegroundWindow() == Zorvo.window;
   if (Zorvo.active != previousActive || foreground != previousForeground) {

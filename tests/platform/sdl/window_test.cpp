@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -398,6 +399,53 @@ TEST(SdlWindow, DrawsTypesClicksAndClosesUnderAWindowManager) {
     std::printf("frame rate under Xvfb: %.1f frames per second\n", count / seconds);
     RecordProperty("frames_per_second", std::to_string(count / seconds));
   }
+}
+
+// The client area's screen position from xwininfo.
+std::pair<int, int> ClientPosition(const std::string& window) {
+  const std::string info = Capture("xwininfo -id " + window);
+  int left = -1, top = -1;
+  const size_t x = info.find("Absolute upper-left X:"), y = info.find("Absolute upper-left Y:");
+  if (x != std::string::npos) std::sscanf(info.c_str() + x, "Absolute upper-left X: %d", &left);
+  if (y != std::string::npos) std::sscanf(info.c_str() + y, "Absolute upper-left Y: %d", &top);
+  return {left, top};
+}
+
+// Moving the window tells the program where its client area is now, and
+// frames keep showing in it. Another application's window taking focus stops
+// presentation; focus coming back starts it again.
+TEST(SdlWindow, FollowsMovesAndFocusChanges) {
+  XServer x(true);
+  ASSERT_TRUE(x.ok());
+  ScopedWorkDir dir;
+  Probe probe(dir.path());
+  const std::string window = probe.FindWindow();
+  ASSERT_FALSE(window.empty()) << probe.Stderr();
+  ASSERT_TRUE(probe.WaitLog("frame")) << probe.Log() << probe.Stderr();
+
+  // The frame of the window manager moves with the client inside it.
+  ASSERT_EQ(Shell("xdotool windowmove --sync " + window + " 100 150"), 0);
+  std::pair<int, int> at;
+  ASSERT_TRUE(WaitFor([&] {
+    at = ClientPosition(window);
+    return probe.LogHas("at " + std::to_string(at.first) + " " + std::to_string(at.second));
+  })) << probe.Log();
+  EXPECT_NEAR(at.first, 100, 16);
+  EXPECT_NEAR(at.second, 150, 40);
+  ASSERT_TRUE(WaitFor([&] { return Screenshot(window).At(20, 20) == Rgb{255, 0, 0}; }));
+  ExpectPattern(Screenshot(window));
+
+  ASSERT_TRUE(probe.LogHas("active 1 foreground 1")) << probe.Log();
+  pid_t other = Spawn({"xlogo"}, {}, "", "/dev/null", "/dev/null");
+  EXPECT_TRUE(probe.WaitLog("active 0 foreground 0")) << probe.Log();
+  Stop(other);
+  // Openbox gives focus back to the remaining window.
+  EXPECT_TRUE(WaitFor([&] {
+    const std::vector<std::string> states = Lines(probe.Log(), "active ");
+    return states.size() >= 3 && states.back() == "active 1 foreground 1";
+  })) << probe.Log();
+  ASSERT_EQ(Shell("xdotool windowfocus --sync " + window + " key alt+F4"), 0);
+  EXPECT_EQ(probe.WaitExit(), 0) << probe.Stderr();
 }
 
 // Without a window manager SDL gives the lone window input focus when it is
