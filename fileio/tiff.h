@@ -26,8 +26,10 @@ constexpr int32_t TIFF_GREY = 1;
 constexpr int32_t TIFF_RGB = 2;
 constexpr int32_t TIFF_PALETTE = 3;
 
-// Bytes of one raw row the reader and writer handle. Bilevel rows may hold an
-// eighth of this (each byte expands to 8 values in a buffer of the same size).
+// Longest raw row the reader takes, in bytes (a 4096-pixel row of 16-bit RGBA
+// samples fits twice). Bilevel rows may hold an eighth of this: each byte
+// expands to 8 values in a second buffer of the same size. The writer has no
+// such limit.
 constexpr int32_t TIFF_ROW_BUFFER = 65536;
 
 class TiffFile {
