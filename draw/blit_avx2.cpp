@@ -120,7 +120,8 @@ inline void CopyRow(uint16_t* dst, const uint16_t* src, int32_t w) {
 }
 
 // Runs `step(dst, src, alpha, x)` over the whole 16-pixel steps of every row
-// and `tail(dst, src, alpha, from, w)` over what is left of each row. The
+// and `tail(dst, src, alpha, from, w)` over what is left of each row (kept
+// out of line, so that rows of whole steps pay nothing for it). The
 // fields are read once into locals: vector stores may alias anything, so the
 // compiler would otherwise reload them after every store.
 template <typename Step, typename Tail>
@@ -175,13 +176,14 @@ void masked_16_avx2(const Job& job) {
         }
         Store16(dst + x, Masked16(Load16(dst + x), s));
       },
-      [](uint16_t* dst, const uint16_t* src, const uint8_t*, int32_t x, int32_t w) {
-        if (x + 8 <= w) {
-          Store8(dst + x, Masked8(Load8(dst + x), Load8(src + x)));
-          x += 8;
-        }
-        for (; x < w; ++x) dst[x] = MaskedPixel(dst[x], src[x]);
-      });
+      [](uint16_t * dst, const uint16_t* src, const uint8_t*, int32_t x, int32_t w)
+          __attribute__((noinline)) {
+            if (x + 8 <= w) {
+              Store8(dst + x, Masked8(Load8(dst + x), Load8(src + x)));
+              x += 8;
+            }
+            for (; x < w; ++x) dst[x] = MaskedPixel(dst[x], src[x]);
+          });
 }
 
 void alpha_16_avx2(const Job& job) {
@@ -200,13 +202,14 @@ void alpha_16_avx2(const Job& job) {
         }
         Store16(dst + x, Alpha16(Load16(dst + x), s, a8, m));
       },
-      [&](uint16_t* dst, const uint16_t* src, const uint8_t* alpha, int32_t x, int32_t w) {
-        if (x + 8 <= w) {
-          Store8(dst + x, Alpha8(Load8(dst + x), Load8(src + x), LoadAlpha8(alpha + x), m));
-          x += 8;
-        }
-        for (; x < w; ++x) dst[x] = AlphaPixel(dst[x], src[x], alpha[x], job);
-      });
+      [&](uint16_t * dst, const uint16_t* src, const uint8_t* alpha, int32_t x, int32_t w)
+          __attribute__((noinline)) {
+            if (x + 8 <= w) {
+              Store8(dst + x, Alpha8(Load8(dst + x), Load8(src + x), LoadAlpha8(alpha + x), m));
+              x += 8;
+            }
+            for (; x < w; ++x) dst[x] = AlphaPixel(dst[x], src[x], alpha[x], job);
+          });
 }
 
 void additive_16_avx2(const Job& job) {
@@ -223,13 +226,14 @@ void additive_16_avx2(const Job& job) {
         if (_mm256_movemask_epi8(keep) == -1) return;
         Store16(dst + x, Additive16(Load16(dst + x), s, a8, m));
       },
-      [&](uint16_t* dst, const uint16_t* src, const uint8_t* alpha, int32_t x, int32_t w) {
-        if (x + 8 <= w) {
-          Store8(dst + x, Additive8(Load8(dst + x), Load8(src + x), LoadAlpha8(alpha + x), m));
-          x += 8;
-        }
-        for (; x < w; ++x) dst[x] = AdditivePixel(dst[x], src[x], alpha[x], job);
-      });
+      [&](uint16_t * dst, const uint16_t* src, const uint8_t* alpha, int32_t x, int32_t w)
+          __attribute__((noinline)) {
+            if (x + 8 <= w) {
+              Store8(dst + x, Additive8(Load8(dst + x), Load8(src + x), LoadAlpha8(alpha + x), m));
+              x += 8;
+            }
+            for (; x < w; ++x) dst[x] = AdditivePixel(dst[x], src[x], alpha[x], job);
+          });
 }
 
 }  // namespace blit

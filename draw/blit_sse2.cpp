@@ -83,7 +83,8 @@ inline void CopyRow(uint16_t* dst, const uint16_t* src, int32_t w) {
 }
 
 // Runs `step(dst, src, alpha, x)` over the whole 8-pixel steps of every row
-// and `tail(dst, src, alpha, from, w)` over what is left of each row. The
+// and `tail(dst, src, alpha, from, w)` over what is left of each row (kept
+// out of line, so that rows of whole steps pay nothing for it). The
 // fields are read once into locals: vector stores may alias anything, so the
 // compiler would otherwise reload them after every store.
 template <typename Step, typename Tail>
@@ -138,9 +139,10 @@ void masked_16_sse2(const Job& job) {
         }
         Store8(dst + x, Masked8(Load8(dst + x), s));
       },
-      [](uint16_t* dst, const uint16_t* src, const uint8_t*, int32_t x, int32_t w) {
-        for (; x < w; ++x) dst[x] = MaskedPixel(dst[x], src[x]);
-      });
+      [](uint16_t * dst, const uint16_t* src, const uint8_t*, int32_t x, int32_t w)
+          __attribute__((noinline)) {
+            for (; x < w; ++x) dst[x] = MaskedPixel(dst[x], src[x]);
+          });
 }
 
 void alpha_16_sse2(const Job& job) {
@@ -159,9 +161,10 @@ void alpha_16_sse2(const Job& job) {
         }
         Store8(dst + x, Alpha8(Load8(dst + x), s, a8, m));
       },
-      [&](uint16_t* dst, const uint16_t* src, const uint8_t* alpha, int32_t x, int32_t w) {
-        for (; x < w; ++x) dst[x] = AlphaPixel(dst[x], src[x], alpha[x], job);
-      });
+      [&](uint16_t * dst, const uint16_t* src, const uint8_t* alpha, int32_t x, int32_t w)
+          __attribute__((noinline)) {
+            for (; x < w; ++x) dst[x] = AlphaPixel(dst[x], src[x], alpha[x], job);
+          });
 }
 
 void additive_16_sse2(const Job& job) {
@@ -178,9 +181,10 @@ void additive_16_sse2(const Job& job) {
         if (_mm_movemask_epi8(keep) == 0xFFFF) return;
         Store8(dst + x, Additive8(Load8(dst + x), s, a8, m));
       },
-      [&](uint16_t* dst, const uint16_t* src, const uint8_t* alpha, int32_t x, int32_t w) {
-        for (; x < w; ++x) dst[x] = AdditivePixel(dst[x], src[x], alpha[x], job);
-      });
+      [&](uint16_t * dst, const uint16_t* src, const uint8_t* alpha, int32_t x, int32_t w)
+          __attribute__((noinline)) {
+            for (; x < w; ++x) dst[x] = AdditivePixel(dst[x], src[x], alpha[x], job);
+          });
 }
 
 }  // namespace blit

@@ -27,34 +27,25 @@ struct Visible {
 
 // Clips an image of size imageW x imageH at (x, y) against the inclusive
 // rectangle (left, top, right, bottom); `stride` is the destination's row
-// length in pixels. Works in 64 bits so that no position can overflow.
+// length in pixels. The visible part runs from max(x, left) to
+// min(x + imageW - 1, right) and likewise downwards, so the destination offset
+// is max(y, top) * stride + max(x, left) and the source offset
+// max(0, top - y) * imageW + max(0, left - x). Works in 64 bits so that no
+// position can overflow.
 inline bool ClipRect(int32_t x, int32_t y, int32_t imageW, int32_t imageH, int32_t left,
                      int32_t top, int32_t right, int32_t bottom, int32_t stride, Visible& out) {
-  const int64_t x0 = x;
-  const int64_t y0 = y;
-  const int64_t x1 = x0 + imageW - 1;
-  const int64_t y1 = y0 + imageH - 1;
-  if (x1 < left || x0 > right || y1 < top || y0 > bottom) return false;
-  int64_t w = imageW;
-  int64_t h = imageH;
-  int64_t d = static_cast<int64_t>(top) * stride + left;
-  int64_t s = 0;
-  if (x0 < left) {
-    w -= left - x0;
-    s += left - x0;
-  } else {
-    d += x0 - left;
-  }
-  if (x1 > right) w -= x1 - right;
-  if (y0 < top) {
-    h -= top - y0;
-    s += (top - y0) * imageW;
-  } else {
-    d += (y0 - top) * stride;
-  }
-  if (y1 > bottom) h -= y1 - bottom;
-  out = {static_cast<int32_t>(d), static_cast<int32_t>(s), static_cast<int32_t>(w),
-         static_cast<int32_t>(h)};
+  const int64_t x1 = static_cast<int64_t>(x) + imageW - 1;
+  const int64_t y1 = static_cast<int64_t>(y) + imageH - 1;
+  if (x1 < left || x > right || y1 < top || y > bottom) return false;
+  const int32_t cx0 = x > left ? x : left;
+  const int32_t cy0 = y > top ? y : top;
+  const int64_t cx1 = x1 < right ? x1 : right;
+  const int64_t cy1 = y1 < bottom ? y1 : bottom;
+  out.width = static_cast<int32_t>(cx1 - cx0 + 1);
+  out.height = static_cast<int32_t>(cy1 - cy0 + 1);
+  out.destOffset = static_cast<int32_t>(static_cast<int64_t>(cy0) * stride + cx0);
+  out.srcOffset = static_cast<int32_t>((static_cast<int64_t>(cy0) - y) * imageW +
+                                       (static_cast<int64_t>(cx0) - x));
   return true;
 }
 
