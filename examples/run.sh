@@ -5,19 +5,31 @@
 #   examples/run.sh NAME --headless [ARGS]  on the sim backend; ARGS as in
 #                                           examples/headless_main.cpp, e.g.
 #                                           --frames 60 --screenshot shot.tif
-# NAME is one of: sprites input_echo sound rotate
+# The build tree is build/ (ZORVO_BUILD_DIR names another).
+# NAME is one of: sprites input_echo sound rotate, or dotfield for the demo
+# (headless only here; scripts/demo.sh runs it in a window).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 name=${1:?usage: examples/run.sh NAME [--headless ARGS...]}
 shift
+build=${ZORVO_BUILD_DIR:-build}
 target=example_$name
-if [ "${1:-}" = "--headless" ]; then
+folder=$build/examples
+program=$target
+if [ "$name" = dotfield ]; then
+  [ "${1:-}" = "--headless" ] || { echo "dotfield: use scripts/demo.sh for a window" >&2; exit 1; }
+  target=dotfield_headless
+  folder=$build/app  # beside dotfield-dot.tif
+  program=../examples/$target
+  shift
+elif [ "${1:-}" = "--headless" ]; then
   target=${target}_headless
+  program=$target
   shift
 fi
 
 scripts/deps.sh
-cmake -S . -B build >/dev/null
-cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target "$target" example_tone
-cd build/examples
-exec "./$target" "$@"
+cmake -S . -B "$build" >/dev/null
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target "$target" example_tone
+cd "$folder"
+exec "./$program" "$@"
