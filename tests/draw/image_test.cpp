@@ -319,3 +319,24 @@ TEST_F(ImageTest, PreparePlainOnlyConverts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImageEmpty, PrepareOnAnEmptyImageOnlySetsTheFlags) {
+  SetPixelLayout(0xF800, 0x07E0, 0x001F);
+  const std::pair<int, uint8_t> cases[] = {{DRAW_PLAIN, IMAGE_16},
+                                           {DRAW_MASKED, IMAGE_16},
+                                           {DRAW_ALPHA, IMAGE_16 | IMAGE_ALPHA},
+                                           {DRAW_ADDITIVE, IMAGE_16 | IMAGE_ALPHA}};
+  for (const auto& c : cases) {
+    Image image;
+    image.Prepare(c.first);
+    EXPECT_EQ(image.flags, c.second) << c.first;
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_EQ(image.alpha, nullptr);
+    EXPECT_EQ(image.purpose, c.first);
+    EXPECT_EQ(image.unprepared, 0);
+  }
+}
+
+}  // namespace
