@@ -126,11 +126,15 @@ struct TableReporter : benchmark::ConsoleReporter {
         }
         return t;
       };
+      const bool measured = zorvo > 0 && reference > 0;
+      const double ratio = measured ? zorvo / reference : 0.0;
       std::printf("%-15s %s %s %s %s %s %s  %-28s %7.2f %7.1f %s\n",
-                  (base.substr(0, base.size() - 1)).c_str(), cell(zorvo),
+                  base.substr(0, base.size() - 1).c_str(), cell(zorvo),
                   cell(Get(base + "zorvo_scalar")), cell(mem), cell(sdl), cell(pixman),
-                  cell(Get(base + "allegro")), r.reference, reference > 0 ? zorvo / reference : 0.0,
-                  r.target, reference > 0 && zorvo / reference >= r.target ? "met" : "NOT MET");
+                  cell(Get(base + "allegro")), r.reference, ratio, r.target,
+                  !measured           ? "not run"
+                  : ratio >= r.target ? "met"
+                                      : "NOT MET");
     }
   }
 };
