@@ -177,8 +177,10 @@ bool WinDX::Clip(int32_t x, int32_t y, const Image* image, int32_t& destOffset, 
 }
 
 int32_t WinDX::DrawTiled(int32_t x, int32_t y, Image* image) {
-  // Nothing to tile with: no division by a zero size.
+  // Nothing to tile with: no division by a zero size. Before the surfaces
+  // exist there is no plain routine to draw the tiles with either.
   if (image == nullptr || image->width <= 0 || image->height <= 0) return 1;
+  if (plainRoutine == nullptr) return 1;
   const int64_t tileW = image->width;
   const int64_t tileH = image->height;
   int64_t qx0, rx, qy0, ry, qx1, qy1, unused;
