@@ -66,8 +66,8 @@ enum class Planes { Pixels, PixelsAndAlpha };
 
 // Checks the image and clips it; false when there is nothing to draw. Sets
 // `result` to what the routine returns.
-inline bool Prepare(Image* image, uint8_t purpose, Planes planes, blit::Job& job, int32_t& result,
-                    int32_t x, int32_t y) {
+inline bool BeginDraw(Image* image, uint8_t purpose, Planes planes, blit::Job& job, int32_t& result,
+                      int32_t x, int32_t y) {
   if (image == nullptr || image->purpose != purpose) {
     Zorvo.SetError(IMAGEUSE_FAILED);
     result = 0;
@@ -130,21 +130,21 @@ int32_t DrawPixel(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) {
 int32_t DrawPlain(int32_t x, int32_t y, Image* image) {
   blit::Job job;
   int32_t result;
-  if (Prepare(image, DRAW_PLAIN, Planes::Pixels, job, result, x, y)) blit::active.plain(job);
+  if (BeginDraw(image, DRAW_PLAIN, Planes::Pixels, job, result, x, y)) blit::active.plain(job);
   return result;
 }
 
 int32_t DrawMasked(int32_t x, int32_t y, Image* image) {
   blit::Job job;
   int32_t result;
-  if (Prepare(image, DRAW_MASKED, Planes::Pixels, job, result, x, y)) blit::active.masked(job);
+  if (BeginDraw(image, DRAW_MASKED, Planes::Pixels, job, result, x, y)) blit::active.masked(job);
   return result;
 }
 
 int32_t DrawAlpha(int32_t x, int32_t y, Image* image) {
   blit::Job job;
   int32_t result;
-  if (Prepare(image, DRAW_ALPHA, Planes::PixelsAndAlpha, job, result, x, y)) {
+  if (BeginDraw(image, DRAW_ALPHA, Planes::PixelsAndAlpha, job, result, x, y)) {
     blit::active.alpha(job);
   }
   return result;
@@ -153,7 +153,7 @@ int32_t DrawAlpha(int32_t x, int32_t y, Image* image) {
 int32_t DrawAdditive(int32_t x, int32_t y, Image* image) {
   blit::Job job;
   int32_t result;
-  if (Prepare(image, DRAW_ADDITIVE, Planes::PixelsAndAlpha, job, result, x, y)) {
+  if (BeginDraw(image, DRAW_ADDITIVE, Planes::PixelsAndAlpha, job, result, x, y)) {
     blit::active.additive(job);
   }
   return result;
