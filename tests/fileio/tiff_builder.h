@@ -23,7 +23,7 @@ struct Field {
   std::vector<int> table;  // the value is the offset of a LONG table of these blocks' offsets
 };
 
-struct Spec {
+struct FileLayout {
   bool bigEndian = false;
   std::vector<std::string> blocks;
   std::vector<Field> fields;
@@ -50,17 +50,17 @@ inline void Put32(std::string& out, bool big, uint32_t v) {
   }
 }
 
-inline std::string Build(const Spec& spec) {
-  const bool big = spec.bigEndian;
+inline std::string Build(const FileLayout& layout) {
+  const bool big = layout.bigEndian;
   std::string data;
   std::vector<uint32_t> offsets;
-  for (const std::string& block : spec.blocks) {
+  for (const std::string& block : layout.blocks) {
     offsets.push_back(static_cast<uint32_t>(8 + data.size()));
     data += block;
     if (data.size() % 2) data += '\0';
   }
   std::vector<uint32_t> values;
-  for (const Field& f : spec.fields) {
+  for (const Field& f : layout.fields) {
     if (!f.table.empty()) {
       values.push_back(static_cast<uint32_t>(8 + data.size()));
       for (int b : f.table) Put32(data, big, offsets[b]);
@@ -72,9 +72,9 @@ inline std::string Build(const Spec& spec) {
   Put16(out, big, 42);
   Put32(out, big, static_cast<uint32_t>(8 + data.size()));
   out += data;
-  Put16(out, big, static_cast<uint32_t>(spec.fields.size()));
-  for (size_t i = 0; i < spec.fields.size(); ++i) {
-    const Field& f = spec.fields[i];
+  Put16(out, big, static_cast<uint32_t>(layout.fields.size()));
+  for (size_t i = 0; i < layout.fields.size(); ++i) {
+    const Field& f = layout.fields[i];
     Put16(out, big, f.tag);
     Put16(out, big, f.type);
     Put32(out, big, f.count);
@@ -85,7 +85,7 @@ inline std::string Build(const Spec& spec) {
       Put32(out, big, values[i]);
     }
   }
-  Put32(out, big, spec.next);
+  Put32(out, big, layout.next);
   return out;
 }
 
@@ -100,49 +100,49 @@ inline std::string Shorts(bool big, std::initializer_list<uint32_t> values) {
 // are the raw strip bytes; `rowsPerStrip` 0 writes one strip without a
 // RowsPerStrip entry. Blocks: 0 the BitsPerSample array (samples > 2), then
 // the strips.
-inline Spec Image(bool big, uint32_t width, uint32_t height, int bits, int samples,
+inline FileLayout Image(bool big, uint32_t width, uint32_t height, int bits, int samples,
                   const std::string& pixels, uint32_t rowsPerStrip = 0, bool extra = false) {
-  Spec spec;
-  spec.bigEndian = big;
+  FileLayout layout;
+  layout.bigEndian = big;
   const bool array = samples > 2;
   if (array) {
     std::string widths;
     for (int i = 0; i < samples; ++i) Put16(widths, big, bits);
-    spec.blocks.push_back(widths);
+    layout.blocks.push_back(widths);
   }
-  const int first = static_cast<int>(spec.blocks.size());
+  const int first = static_cast<int>(layout.blocks.size());
   const size_t rowBytes = (static_cast<size_t>(width) * samples * bits + 7) / 8;
   std::vector<int> strips;
   if (rowsPerStrip == 0) {
-    spec.blocks.push_back(pixels);
+    layout.blocks.push_back(pixels);
     strips.push_back(first);
   } else {
     for (uint32_t row = 0; row < height; row += rowsPerStrip) {
       const size_t begin = row * rowBytes;
       const size_t rows = std::min<size_t>(rowsPerStrip, height - row);
-      strips.push_back(static_cast<int>(spec.blocks.size()));
-      spec.blocks.push_back(pixels.substr(begin, rows * rowBytes));
+      strips.push_back(static_cast<int>(layout.blocks.size()));
+      layout.blocks.push_back(pixels.substr(begin, rows * rowBytes));
     }
   }
-  spec.fields.push_back({256, 4, 1, width});
-  spec.fields.push_back({257, 4, 1, height});
+  layout.fields.push_back({256, 4, 1, width});
+  layout.fields.push_back({257, 4, 1, height});
   if (array) {
-    spec.fields.push_back({258, 3, static_cast<uint32_t>(samples), 0, 0});
+    layout.fields.push_back({258, 3, static_cast<uint32_t>(samples), 0, 0});
   } else {
-    spec.fields.push_back({258, 3, 1, static_cast<uint32_t>(bits)});
+    layout.fields.push_back({258, 3, 1, static_cast<uint32_t>(bits)});
   }
-  spec.fields.push_back({259, 3, 1, 1});
-  spec.fields.push_back({262, 3, 1, samples >= 3 ? 2u : 1u});
+  layout.fields.push_back({259, 3, 1, 1});
+  layout.fields.push_back({262, 3, 1, samples >= 3 ? 2u : 1u});
   if (strips.size() == 1) {
-    spec.fields.push_back({273, 4, 1, 0, strips[0]});
+    layout.fields.push_back({273, 4, 1, 0, strips[0]});
   } else {
-    spec.fields.push_back({273, 4, static_cast<uint32_t>(strips.size()), 0, -1, strips});
+    layout.fields.push_back({273, 4, static_cast<uint32_t>(strips.size()), 0, -1, strips});
   }
-  spec.fields.push_back({277, 3, 1, static_cast<uint32_t>(samples)});
-  if (rowsPerStrip != 0) spec.fields.push_back({278, 4, 1, rowsPerStrip});
-  spec.fields.push_back({279, 4, 1, static_cast<uint32_t>(pixels.size())});
-  if (extra) spec.fields.push_back({338, 3, 1, 2});
-  return spec;
+  layout.fields.push_back({277, 3, 1, static_cast<uint32_t>(samples)});
+  if (rowsPerStrip != 0) layout.fields.push_back({278, 4, 1, rowsPerStrip});
+  layout.fields.push_back({279, 4, 1, static_cast<uint32_t>(pixels.size())});
+  if (extra) layout.fields.push_back({338, 3, 1, 2});
+  return layout;
 }
 
 }  // namespace tiff_builder

@@ -12,7 +12,7 @@ namespace {
 using testing_support::WriteFile;
 using tiff_builder::Build;
 using tiff_builder::Field;
-using tiff_builder::Spec;
+using tiff_builder::FileLayout;
 using tiff_support::Exited;
 using Bytes = std::vector<uint8_t>;
 
@@ -109,18 +109,18 @@ TEST_F(TiffReadTest, EachStripLandsAtItsRows) {
     for (int y = 0; y < 10; ++y) EXPECT_EQ(image.pixels[3 * y], 10 * y) << y;
   }
   // A RowsPerStrip of the height or more, up to 2^32 - 1, is one strip.
-  Spec spec = tiff_builder::Image(false, 1, 10, 8, 1, pixels);
-  spec.fields.insert(spec.fields.end() - 1, Field{278, 4, 1, 0xFFFFFFFFu});
-  Load(Build(spec));
+  FileLayout layout = tiff_builder::Image(false, 1, 10, 8, 1, pixels);
+  layout.fields.insert(layout.fields.end() - 1, Field{278, 4, 1, 0xFFFFFFFFu});
+  Load(Build(layout));
   EXPECT_EQ(tiff.stripCount, 1);
   EXPECT_EQ(image.pixels[27], 90);
 }
 
 TEST_F(TiffReadTest, BilevelFollowsThePhotometricValue) {
   for (uint32_t photometric : {0u, 1u}) {
-    Spec spec = tiff_builder::Image(false, 10, 1, 1, 1, Str({0xA0, 0x40}));
-    spec.fields[4].value = photometric;
-    Load(Build(spec));
+    FileLayout layout = tiff_builder::Image(false, 10, 1, 1, 1, Str({0xA0, 0x40}));
+    layout.fields[4].value = photometric;
+    Load(Build(layout));
     EXPECT_EQ(tiff.mode, TIFF_BILEVEL);
     EXPECT_EQ(tiff.rowLength, 2);
     Bytes grey;
@@ -134,9 +134,9 @@ TEST_F(TiffReadTest, BilevelFollowsThePhotometricValue) {
 }
 
 TEST_F(TiffReadTest, CompressionOtherThanNoneWarnsAndReadsRawBytes) {
-  Spec spec = tiff_builder::Image(false, 1, 1, 8, 3, Str({0x81, 0x07, 0x00}));
-  spec.fields[3].value = 32773;
-  Load(Build(spec));
+  FileLayout layout = tiff_builder::Image(false, 1, 1, 8, 3, Str({0x81, 0x07, 0x00}));
+  layout.fields[3].value = 32773;
+  Load(Build(layout));
   ASSERT_EQ(Boxes(), 1u);
   const auto& box = platform::sim::MessageBoxes()[0];
   EXPECT_EQ(box.text,
@@ -151,9 +151,9 @@ TEST_F(TiffReadTest, CompressionOtherThanNoneWarnsAndReadsRawBytes) {
 }
 
 TEST_F(TiffReadTest, ASecondDirectoryIsAWarningOnly) {
-  Spec spec = tiff_builder::Image(false, 1, 1, 8, 3, Str({1, 2, 3}));
-  spec.next = 8;
-  EXPECT_EQ(Load(Build(spec)),
+  FileLayout layout = tiff_builder::Image(false, 1, 1, 8, 3, Str({1, 2, 3}));
+  layout.next = 8;
+  EXPECT_EQ(Load(Build(layout)),
             "Load:Tiff: (Warning only) File contains multiple tiff images - reading only first.\n");
   EXPECT_EQ(Pixels(), (Bytes{1, 2, 3}));
   EXPECT_EQ(tiff.loaded, 1);
@@ -195,7 +195,7 @@ TEST_F(TiffReadTest, LoadPreparesForThePurpose) {
 }
 
 TEST_F(TiffReadTest, PaletteAndUnsupportedWidthsReadNoRows) {
-  Spec palette = tiff_builder::Image(false, 1, 1, 8, 1, Str({5}));
+  FileLayout palette = tiff_builder::Image(false, 1, 1, 8, 1, Str({5}));
   palette.fields[4].value = 3;
   image.Create(1, 1, IMAGE_24);
   image.pixels[0] = 77;
@@ -221,7 +221,7 @@ TEST_F(TiffReadTest, VersionAndModeRefusalsAreFatal) {
 
   std::string wrongOrder = good;
   wrongOrder[0] = wrongOrder[1] = 'I';  // 00 2A read little-endian is 10752
-  Spec fiveSamples = tiff_builder::Image(false, 1, 1, 8, 3, Str({1, 2, 3}));
+  FileLayout fiveSamples = tiff_builder::Image(false, 1, 1, 8, 3, Str({1, 2, 3}));
   fiveSamples.fields[2].count = 5;
   const struct {
     std::string bytes;
@@ -255,18 +255,18 @@ TEST_F(TiffReadTest, UntrustworthyFilesAreRefusedAndLeaveTheImage) {
   const std::string rgb = Str({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
   const std::string good = Build(tiff_builder::Image(false, 2, 2, 8, 3, rgb));
 
-  auto with = [](Spec spec, size_t field, uint32_t value) {
-    spec.fields[field].value = value;
-    spec.fields[field].block = -1;
-    spec.fields[field].table.clear();
-    return Build(spec);
+  auto with = [](FileLayout layout, size_t field, uint32_t value) {
+    layout.fields[field].value = value;
+    layout.fields[field].block = -1;
+    layout.fields[field].table.clear();
+    return Build(layout);
   };
-  const Spec base = tiff_builder::Image(false, 2, 2, 8, 3, rgb);
-  const Spec grey = tiff_builder::Image(false, 2, 2, 8, 1, Str({1, 2, 3, 4}));
-  const Spec strips = tiff_builder::Image(false, 1, 4, 8, 1, Str({1, 2, 3, 4}), 2);
-  Spec rowsZero = grey;
+  const FileLayout base = tiff_builder::Image(false, 2, 2, 8, 3, rgb);
+  const FileLayout grey = tiff_builder::Image(false, 2, 2, 8, 1, Str({1, 2, 3, 4}));
+  const FileLayout strips = tiff_builder::Image(false, 1, 4, 8, 1, Str({1, 2, 3, 4}), 2);
+  FileLayout rowsZero = grey;
   rowsZero.fields.insert(rowsZero.fields.end() - 1, Field{278, 4, 1, 0});
-  Spec mixed = tiff_builder::Image(false, 2, 1, 16, 3, std::string(12, 'x'));
+  FileLayout mixed = tiff_builder::Image(false, 2, 1, 16, 3, std::string(12, 'x'));
   mixed.blocks[0] = tiff_builder::Shorts(false, {16, 8, 8});
   std::string pastEnd = good;
   const size_t directory = static_cast<uint8_t>(good[4]) | static_cast<uint8_t>(good[5]) << 8;
@@ -295,7 +295,7 @@ TEST_F(TiffReadTest, UntrustworthyFilesAreRefusedAndLeaveTheImage) {
       {"shared strips",
        [&] {
          // Two strips of 500 rows read from the same 500 bytes.
-         Spec s = tiff_builder::Image(false, 1, 1000, 8, 1, std::string(1000, 'x'), 500);
+         FileLayout s = tiff_builder::Image(false, 1, 1000, 8, 1, std::string(1000, 'x'), 500);
          s.fields[5].table = {0, 0};
          s.blocks[1].clear();
          return Build(s);

@@ -219,13 +219,13 @@ TEST(WavReaderTest, SoxFilesLoadWithTheSamplesSoxReports) {
       {2, 8000, 8, "sine 200 noise"},
   };
   for (const Case& c : cases) {
-    const std::string spec = "-r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) +
+    const std::string format = "-r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) +
                              " -b " + std::to_string(c.bits);
     const std::string encoding = c.bits == 8 ? " -e unsigned-integer" : " -e signed-integer";
     ASSERT_TRUE(
-        RunShell("sox -n " + spec + encoding + " fixture.wav synth 0.25 " + c.synth + " vol 0.8"))
+        RunShell("sox -n " + format + encoding + " fixture.wav synth 0.25 " + c.synth + " vol 0.8"))
         << "sox is needed for this test";
-    ASSERT_TRUE(RunShell("sox fixture.wav -t raw " + spec + encoding + " fixture.raw"));
+    ASSERT_TRUE(RunShell("sox fixture.wav -t raw " + format + encoding + " fixture.raw"));
     const std::string raw = ReadFile("fixture.raw");
     SoundX sound;
     ASSERT_TRUE(sound.LoadWav("fixture.wav")) << c.synth;
