@@ -444,7 +444,7 @@ TEST(SdlWindow, FollowsMovesAndFocusChanges) {
     const std::vector<std::string> states = Lines(probe.Log(), "active ");
     return states.size() >= 3 && states.back() == "active 1 foreground 1";
   })) << probe.Log();
-  ASSERT_EQ(Shell("xdotool windowfocus --sync " + window + " key alt+F4"), 0);
+  ASSERT_EQ(Shell(std::string(WM_DELETE_PATH) + " " + window), 0);
   EXPECT_EQ(probe.WaitExit(), 0) << probe.Stderr();
 }
 
