@@ -69,3 +69,4 @@ foreach(pc zorvo zorvo_main)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc
           DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/ZorvoDocs.cmake)

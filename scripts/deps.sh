@@ -11,6 +11,7 @@ PACKAGES=(
   libtiff-tools libtiff-dev sox
   clang libclang-rt-14-dev valgrind
   libpixman-1-dev liballegro4-dev
+  doxygen
 )
 
 missing=()

@@ -1,0 +1,171 @@
+# Doxygen input filter for the library's headers. The headers document their
+# types and operations in plain // comments; this filter lets Doxygen read
+# them as documentation:
+#   - the comment block that opens a file describes the file;
+#   - a comment block directly above a declaration documents it; above a run
+#     of one-line declarations with no blank line between them (a list of
+#     constants, a family of functions), it documents every one of them;
+#   - a comment after a declaration on the same line ("int x;  // what")
+#     documents that declaration;
+#   - a file whose opening block begins "Name: ..." or "Name and Other: ..."
+#     describes those classes: the block documents them too, where the class
+#     has no comment of its own;
+#   - section banners ("// ----" or "// ====" lines) and blocks followed by a
+#     blank line, a preprocessor line or a closing brace stay plain comments.
+# Comments already written for Doxygen (///, /** */) pass unchanged.
+#
+# platform/platform.h stands in for a desktop API, name for name and value for
+# value, and is organised in titled sections (a banner line, then the title).
+# There each section becomes a named group: its title documents the names it
+# lists, and its own comments document the rest.
+
+function is_comment(s) { return s ~ /^[ \t]*\/\// }
+function is_banner(s) { return s ~ /^[ \t]*\/\/ *(---|===)/ }
+function is_blank(s) { return s ~ /^[ \t]*$/ }
+function code_part(s) {  # the line without a trailing // comment
+  if (s ~ /"/) return s
+  sub(/[ \t]*\/\/.*$/, "", s)
+  return s
+}
+# Whether a declaration's code declares several names at once ("int a, b;").
+function several_names(s) { return s !~ /[(<{]/ && s ~ /,/ }
+
+# Prints line n with a trailing comment turned into a member comment. A
+# declaration of several names ("int a, b;  // what") becomes a group that the
+# comment documents, when it is not inside a group already.
+function emit_code(n, grouped,    s, c, lead, text) {
+  s = line[n]
+  if (s ~ /"/ || s !~ /[;,{][ \t]*\/\/[^\/]/) {
+    print s
+    return
+  }
+  c = code_part(s)
+  if (!grouped && several_names(c) && c ~ /;[ \t]*$/) {
+    lead = s
+    sub(/[^ \t].*$/, "", lead)
+    text = s
+    sub(/^[^\/]*\/\/ ?/, "", text)
+    print lead "///@{"
+    print lead "/// " text
+    print c
+    print lead "///@}"
+    return
+  }
+  sub(/\/\/ ?/, "///< ", s)
+  print s
+}
+
+# Prints the comment lines a..b, as documentation when `doc` is set.
+function emit_block(a, b, doc,    i, lead, text) {
+  for (i = a; i <= b; i++) {
+    if (doc && line[i] !~ /^[ \t]*\/\/\//) {
+      lead = line[i]
+      sub(/\/\/.*/, "", lead)
+      text = line[i]
+      sub(/^[ \t]*\/\//, "", text)
+      print lead "///" text
+    } else {
+      print line[i]
+    }
+  }
+}
+
+# The last line of the run of one-line declarations starting at n, and their
+# number in `run_count`. A declaration over several lines ends the run.
+function declaration_run(n,    k, c) {
+  run_count = 0
+  for (k = n; k <= total; k++) {
+    c = code_part(line[k])
+    if (is_blank(line[k]) || is_comment(line[k]) || c ~ /^[ \t]*#/ || c ~ /^[ \t]*}/) break
+    if (c ~ /^[ \t]*(public|private|protected):/) break
+    if (c !~ /;[ \t]*$/ && c !~ /,[ \t]*$/) break
+    if (c ~ /{/ && c !~ /}/) break
+    run_count++
+    if (several_names(c)) run_count++
+  }
+  return n + (run_count > 0 ? run_count : 1) - 1
+}
+
+{ line[++total] = $0 }
+
+END {
+  seen_code = 0
+  sections = FILENAME ~ /platform\/platform\.h$/
+  in_section = 0
+  i = 1
+  while (i <= total) {
+    if (sections && in_section && (is_banner(line[i]) || line[i] ~ /^}/)) {
+      print "///@}"
+      in_section = 0
+    }
+    if (is_banner(line[i])) {
+      print line[i]
+      i++
+      if (sections && i <= total && is_comment(line[i]) && !is_banner(line[i])) {
+        title = line[i]
+        sub(/^[ \t]*\/\/ */, "", title)
+        print "/// @name " title
+        i++
+        while (i <= total && is_comment(line[i]) && !is_banner(line[i])) {
+          emit_block(i, i, 1)
+          i++
+        }
+        print "///@{"
+        in_section = 1
+      }
+      continue
+    }
+    if (is_comment(line[i])) {
+      j = i
+      while (j + 1 <= total && is_comment(line[j + 1]) && !is_banner(line[j + 1])) j++
+      nxt = j + 1 <= total ? line[j + 1] : ""
+      if (!seen_code && !file_done) {
+        file_done = 1
+        file_first = i
+        file_last = j
+        named = line[i]
+        sub(/^[ \t]*\/\/ */, "", named)
+        if (named ~ /^[A-Za-z0-9_]+( and [A-Za-z0-9_]+)?:/) {
+          sub(/:.*$/, "", named)
+          gsub(/ and /, " ", named)
+          split(named, described, " ")
+          for (n in described) file_names[described[n]] = 1
+        }
+        print "/// @file"
+        emit_block(i, j, 1)
+        i = j + 1
+        continue
+      }
+      if (j + 1 > total || is_blank(nxt) || nxt ~ /^[ \t]*#/ || nxt ~ /^[ \t]*}/ ||
+          is_banner(nxt)) {
+        emit_block(i, j, 0)
+        i = j + 1
+        continue
+      }
+      last = declaration_run(j + 1)
+      if (run_count >= 2 && !in_section) {
+        lead = line[i]
+        sub(/\/\/.*/, "", lead)
+        print lead "///@{"
+        emit_block(i, j, 1)
+        for (k = j + 1; k <= last; k++) emit_code(k, 1)
+        print lead "///@}"
+        i = last + 1
+      } else {
+        emit_block(i, j, 1)
+        i = j + 1
+      }
+      continue
+    }
+    if (!is_blank(line[i]) && line[i] !~ /^[ \t]*#/) seen_code = 1
+    # An undocumented class that the file's opening block describes.
+    if (match(line[i], /^(class|struct) [A-Za-z0-9_]+/) && line[i] !~ /;[ \t]*$/) {
+      cls = substr(line[i], RSTART, RLENGTH)
+      sub(/^(class|struct) /, "", cls)
+      if (cls in file_names && !is_comment(line[i - 1])) emit_block(file_first, file_last, 1)
+    }
+    emit_code(i, in_section)
+    i++
+  }
+  if (in_section) print "///@}"
+}
