@@ -28,7 +28,16 @@ bool WinDX::LockScreen() {
 void WinDX::ClearScreen() {
   if (screen == nullptr || pitch <= 0) return;
   // Whole rows, including the bytes of each row beyond the visible width.
-  for (int32_t row = 0; row < height && row < static_cast<int32_t>(rowOffset.size()); ++row) {
+  const int32_t rows = height < static_cast<int32_t>(rowOffset.size())
+                           ? height
+                           : static_cast<int32_t>(rowOffset.size());
+  if (rows <= 0) return;
+  if (rowOffset[rows - 1] == (rows - 1) * pitch) {
+    // The rows follow each other (the row table is i * pitch): one block.
+    std::memset(screen, 0, static_cast<size_t>(rows) * static_cast<size_t>(pitch));
+    return;
+  }
+  for (int32_t row = 0; row < rows; ++row) {
     std::memset(screen + rowOffset[row], 0, static_cast<size_t>(pitch));
   }
 }
