@@ -17,8 +17,9 @@ suppressions=${4:-}
 keep_loaded=${5:-}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dotfield-window.XXXXXX")
-xvfb="" wm="" demo=""
+xvfb="" wm="" demo="" watchdog=""
 cleanup() {
+  [ -n "$watchdog" ] && kill "$watchdog" 2>/dev/null
   [ -n "$demo" ] && kill "$demo" 2>/dev/null
   [ -n "$wm" ] && kill "$wm" 2>/dev/null
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
@@ -52,6 +53,16 @@ Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$work/display" >"$work/
 xvfb=$!
 wait_for 100 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(head -n 1 "$work/display")"
+# Should this script be killed outright (a test timeout), the X server goes
+# too, and with it the window manager and the demo.
+script=$$
+(
+  while kill -0 "$script" 2>/dev/null; do sleep 1; done
+  [ "$(cat "/proc/$xvfb/comm" 2>/dev/null)" = Xvfb ] && kill "$xvfb"
+  sleep 1
+  rm -rf "$work"
+) >/dev/null 2>&1 &
+watchdog=$!
 echo "display $DISPLAY"
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
