@@ -1,7 +1,7 @@
 // Keyboard and mouse echo: typed characters scroll in a text console; the keys
 // held down, the mouse position, buttons and motion and whether the window is
 // active are shown every frame; a box follows the mouse, coloured by the
-// button held. F12 saves input_echo.tif; Escape ends.
+// button held. Ctrl+S saves input_echo.tif; Escape ends.
 #include <cstdio>
 #include <string>
 
@@ -11,7 +11,6 @@
 #include "draw/text_console.h"
 
 TextConsole console;
-bool f12WasDown = false;
 
 void initialize() {
   Zorvo.Initialize(0, 640, 360);
@@ -24,10 +23,14 @@ void frame() {
   char typed[1000];
   int count = 0;
   for (char c; count < 1000 && (c = Zorvo.GetKey()) != 0;) typed[count++] = c;
+  bool save = false;
   while (count > 0) {
     const char c = typed[--count];
     if (c == 27) Zorvo.Quit();
-    console.AddChar(c);  // Return starts a new line, Backspace erases
+    if (c == 19)
+      save = true;  // Ctrl+S
+    else
+      console.AddChar(c);  // Return starts a new line, Backspace erases
   }
 
   if (Zorvo.LockScreen()) {
@@ -57,8 +60,6 @@ void frame() {
     if (const char* text = console.LineAbove(k)) Zorvo.DrawText(10, 330 - 18 * k, text);
   }
 
-  const bool f12 = Zorvo.keyDown[platform::VK_F1 + 11] != 0;
-  if (f12 && !f12WasDown) SaveScreenshot("input_echo.tif");
-  f12WasDown = f12;
+  if (save) SaveScreenshot("input_echo.tif");  // what this frame shows
   Zorvo.ViewUpdate();
 }

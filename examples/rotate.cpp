@@ -1,6 +1,6 @@
 // An image rotated and scaled each frame: a picture made in code, prepared
 // for alpha drawing, is resampled with Rotate into a second image of its own
-// size, which is drawn blended over a striped background. F12 saves
+// size, which is drawn blended over a striped background. Ctrl+S saves
 // rotate.tif; Escape ends.
 #include <cmath>
 #include <cstdint>
@@ -14,7 +14,6 @@
 Image picture;  // the source, 96 x 64
 Image turned;   // what Rotate writes each frame; points outside stay transparent
 int frameNumber = 0;
-bool f12WasDown = false;
 
 void initialize() {
   Zorvo.Initialize(0, 480, 360);
@@ -35,6 +34,11 @@ void initialize() {
 }
 
 void frame() {
+  bool save = false;
+  for (char c; (c = Zorvo.GetKey()) != 0;) {
+    if (c == 27) Zorvo.Quit();  // Escape
+    if (c == 19) save = true;   // Ctrl+S
+  }
   ++frameNumber;
   const float angle = frameNumber * 2.0f;  // degrees, counter-clockwise
   const float scale = 1.0f + 0.5f * std::sin(frameNumber * 0.03f);
@@ -50,9 +54,6 @@ void frame() {
   std::snprintf(line, sizeof line, "angle %d   scale %.2f", static_cast<int>(angle) % 360, scale);
   Zorvo.DrawText(10, 10, line);
 
-  const bool f12 = Zorvo.keyDown[platform::VK_F1 + 11] != 0;
-  if (f12 && !f12WasDown) SaveScreenshot("rotate.tif");
-  f12WasDown = f12;
-  if (Zorvo.GetKey() == 27) Zorvo.Quit();
+  if (save) SaveScreenshot("rotate.tif");  // what this frame shows
   Zorvo.ViewUpdate();
 }

@@ -1,6 +1,6 @@
 // A sound played with volume and pan on a key: 1 to 5 play "tone.wav" from
 // fully left to fully right, + and - change the volume. The build makes
-// tone.wav next to the program. F12 saves sound.tif; Escape ends.
+// tone.wav next to the program. Ctrl+S saves sound.tif; Escape ends.
 #include <cstdio>
 
 #include "display/app.h"
@@ -12,7 +12,6 @@ SoundX tone;
 bool loaded = false;
 float volume = 1.0f;  // 1 is full volume, 0 is -50 dB
 float pan = 0.0f;     // -1 fully left, 1 fully right
-bool f12WasDown = false;
 
 void initialize() {
   Zorvo.Initialize(0, 480, 200);
@@ -25,6 +24,7 @@ void frame() {
   char typed[1000];
   int count = 0;
   for (char c; count < 1000 && (c = Zorvo.GetKey()) != 0;) typed[count++] = c;
+  bool save = false;
   while (count > 0) {
     const char c = typed[--count];
     if (c >= '1' && c <= '5') {
@@ -36,6 +36,8 @@ void frame() {
       volume = volume - 0.1f < 0.0f ? 0.0f : volume - 0.1f;
     } else if (c == 27) {
       Zorvo.Quit();
+    } else if (c == 19) {  // Ctrl+S
+      save = true;
     }
   }
 
@@ -53,8 +55,6 @@ void frame() {
                  loaded ? "keys 1 to 5 play, + and - set the volume"
                         : "tone.wav is missing: run from the program's folder");
 
-  const bool f12 = Zorvo.keyDown[platform::VK_F1 + 11] != 0;
-  if (f12 && !f12WasDown) SaveScreenshot("sound.tif");
-  f12WasDown = f12;
+  if (save) SaveScreenshot("sound.tif");  // what this frame shows
   Zorvo.ViewUpdate();
 }

@@ -1,6 +1,6 @@
 // Sprites: one ball prepared for each of the four purposes (plain, masked,
 // alpha-blended, additive) and drawn over a scrolling tiled background, with a
-// box and a line of text. F12 saves sprites.tif; Escape ends.
+// box and a line of text. Ctrl+S saves sprites.tif; Escape ends.
 #include <cmath>
 #include <cstdint>
 
@@ -12,7 +12,6 @@
 Image tile;      // the background pattern, drawn plain
 Image balls[4];  // the same ball, prepared for each purpose
 int frameNumber = 0;
-bool f12WasDown = false;
 
 // A 24-bit ball with an alpha plane, as the TIFF reader leaves an image, then
 // prepared for one purpose. Preparing converts it to the screen's pixel
@@ -51,6 +50,11 @@ void initialize() {
 }
 
 void frame() {
+  bool save = false;
+  for (char c; (c = Zorvo.GetKey()) != 0;) {
+    if (c == 27) Zorvo.Quit();  // Escape
+    if (c == 19) save = true;   // Ctrl+S
+  }
   ++frameNumber;
   if (Zorvo.LockScreen()) {
     Zorvo.DrawTiled(frameNumber % 32, (frameNumber / 2) % 32, &tile);
@@ -64,9 +68,6 @@ void frame() {
     const char* names[4] = {"plain", "masked", "alpha", "additive"};
     for (int i = 0; i < 4; ++i) Zorvo.DrawText(76 + 140 * i, 270, names[i]);
   }
-  const bool f12 = Zorvo.keyDown[platform::VK_F1 + 11] != 0;
-  if (f12 && !f12WasDown) SaveScreenshot("sprites.tif");
-  f12WasDown = f12;
-  if (Zorvo.GetKey() == 27) Zorvo.Quit();
+  if (save) SaveScreenshot("sprites.tif");  // what this frame shows
   Zorvo.ViewUpdate();
 }

@@ -14,6 +14,8 @@
 
 #include "display/app.h"
 #include "display/windx.h"
+#include "draw/image.h"
+#include "fileio/tiff.h"
 #include "platform/sim/sim.h"
 
 namespace {
@@ -115,6 +117,20 @@ TEST_F(SoundExample, PresentsThePanMarkerWhereTheKeyPutIt) {
   EXPECT_NE(desktop.Pixel16(x + 440, y + 115), 0);  // pan +1: the marker is at the right
   EXPECT_EQ(desktop.Pixel16(x + 240, y + 115), 0);  // nothing at the centre
   EXPECT_NE(desktop.Pixel16(x + 439, y + 70), 0);   // the volume bar at full length
+}
+
+TEST_F(SoundExample, CtrlSSavesWhatTheFrameShows) {
+  ASSERT_EQ(Run("5\x13"), 0);  // Ctrl+S arrives as character 19
+  Image shot;
+  TiffFile tiff;
+  tiff.LoadTiff("sound.tif", shot);
+  ASSERT_EQ(tiff.loaded, 1);
+  ASSERT_EQ(shot.width, 480);
+  ASSERT_EQ(shot.height, 200);
+  const uint8_t* marker = shot.pixels + 3 * (115 * 480 + 440);  // the pan marker at the right
+  EXPECT_GT(marker[0] + marker[1] + marker[2], 0);
+  const uint8_t* centre = shot.pixels + 3 * (115 * 480 + 240);
+  EXPECT_EQ(centre[0] + centre[1] + centre[2], 0);
 }
 
 }  // namespace
