@@ -186,6 +186,8 @@ TEST_P(DotfieldFrames, ProjectSortAndDrawFollowTheOrbit) {
   for (int f = 0; f < frames; ++f) {
     const FrameRecord& r = records[f];
     ASSERT_EQ(r.frameCount, f);
+    ASSERT_EQ(r.order.size(), static_cast<size_t>(expect::kDots));
+    ASSERT_EQ(r.depth.size(), static_cast<size_t>(expect::kDots));
     const expect::View view = expect::OrbitView(f);
     std::vector<double> depths(expect::kDots);
     for (int n = 0; n < expect::kDots; ++n) {
