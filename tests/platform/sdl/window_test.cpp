@@ -465,6 +465,42 @@ TEST(SdlWindow, LoneWindowHasFocusWithoutAWindowManager) {
   EXPECT_EQ(probe.WaitExit(), 0) << probe.Stderr();
 }
 
+// The real x11 path under valgrind: no invalid access and no leak of ours
+// from start-up through frames to closing. The system libraries' own reports
+// are suppressed (valgrind.supp). Valgrind cannot run the sanitizer build.
+TEST(SdlWindow, RunsCleanUnderValgrind) {
+#ifdef SDL_TESTS_SANITIZED
+  GTEST_SKIP() << "valgrind does not run sanitized programs";
+#else
+  if (Shell("valgrind --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "valgrind is missing";
+  XServer x(false);
+  ASSERT_TRUE(x.ok());
+  ScopedWorkDir dir;
+  // The software renderer keeps the run short: no GL under valgrind.
+  const pid_t run = Spawn(
+      {"valgrind", "--error-exitcode=99", "--leak-check=full", "--errors-for-leak-kinds=definite",
+       std::string("--suppressions=") + SDL_VALGRIND_SUPPRESSIONS, PROBE_PATH},
+      {"SDL_AUDIODRIVER=dummy", "SDL_RENDER_DRIVER=software"}, dir.path(),
+      dir.path() + "/stdout.txt", dir.path() + "/valgrind.txt");
+  const std::string log = dir.path() + "/probe.log";
+  const bool framed =
+      WaitFor([&] { return ("\n" + ReadFile(log)).find("\nframe\n") != std::string::npos; }, 90);
+  std::string window;
+  if (framed) {
+    window = Capture("xdotool search --onlyvisible --class '^Zorvo$' 2>/dev/null | head -1");
+    if (!window.empty()) window.pop_back();
+  }
+  if (!window.empty()) Shell(std::string(WM_DELETE_PATH) + " " + window);
+  const int status = WaitExit(run, framed ? 90 : 0);
+  if (status == -1) {
+    kill(run, SIGKILL);
+    waitpid(run, nullptr, 0);
+  }
+  EXPECT_TRUE(framed) << ReadFile(dir.path() + "/valgrind.txt");
+  EXPECT_EQ(status, 0) << ReadFile(dir.path() + "/valgrind.txt");
+#endif
+}
+
 // Full screen covers the display without a mode switch: the back buffer is
 // scaled to fit with its aspect kept, and the screen is the same afterwards.
 TEST(SdlWindow, FullScreenScalesToTheDisplay) {
