@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -191,6 +194,20 @@ TEST(Text, RefusesUnusableArguments) {
   EXPECT_EQ(buf.data, before);
   // An empty buffer is fine: nothing to draw into.
   EXPECT_TRUE(draw(buf.Bytes(), 0, 0, 0, 0xF800, 0x07E0, 0x001F, "A", 1));
+}
+
+// With no DejaVu Sans known to fontconfig (an empty configuration, read at
+// the first use in this process) nothing is drawn and the calls say so: no
+// other font stands in.
+TEST(Text, WithoutTheFontNothingIsDrawn) {
+  testing_support::ScopedWorkDir dir;
+  testing_support::WriteFile("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+  setenv("FONTCONFIG_FILE", (dir.path() + "/fonts.conf").c_str(), 1);
+  Buffer buf(40, 20);
+  const auto before = buf.data;
+  EXPECT_FALSE(buf.Draw(0, 0, "A", 0xFFFFFF, false));
+  EXPECT_EQ(buf.data, before);
+  EXPECT_FALSE(MeasureText("A", 1, nullptr, nullptr));
 }
 
 }  // namespace
