@@ -160,15 +160,16 @@ void DestroySdlObjects(SdlWindow* w);
 // independent of the keyboard layout); 0 for keys without one.
 int VirtualKey(SDL_Scancode scancode);
 
-// Appends to `out` the single-byte characters of UTF-8 `text`: code points up
-// to 0xFF become that byte (control characters excepted); longer ones and
-// malformed sequences are dropped.
+// Appends to `out` the single-byte characters of UTF-8 `text`: printable code
+// points up to 0xFF become that byte (Latin-1, as the text output draws it);
+// control characters, longer code points and malformed sequences are dropped.
 void SingleByteCharacters(const char* text, std::string* out);
 
-// Expands `count` pixels of 16 bits with the table's masks into ARGB8888 with
-// full alpha, each channel by bit replication (so the largest value of a
-// channel becomes 255).
+// Fills `table` for 16-bit pixels with these masks: ARGB8888 with full alpha,
+// each channel widened to 8 bits by bit replication (so a channel's largest
+// value becomes 255 and zero stays zero).
 void BuildExpandTable(ExpandTable* table, uint32_t redMask, uint32_t greenMask, uint32_t blueMask);
+// Expands `count` 16-bit pixels through the table.
 void ExpandRow(const ExpandTable& table, const uint16_t* in, uint32_t* out, int count);
 
 // Shows a window's texture again as it was last presented.
