@@ -22,9 +22,28 @@
 function is_comment(s) { return s ~ /^[ \t]*\/\// }
 function is_banner(s) { return s ~ /^[ \t]*\/\/ *(---|===)/ }
 function is_blank(s) { return s ~ /^[ \t]*$/ }
-function code_part(s) {  # the line without a trailing // comment
-  if (s ~ /"/) return s
-  sub(/[ \t]*\/\/.*$/, "", s)
+# Where the line's // comment starts, outside string and character literals;
+# 0 when it has none.
+function comment_start(s,    i, ch, quote) {
+  quote = ""
+  for (i = 1; i < length(s); i++) {
+    ch = substr(s, i, 1)
+    if (quote != "") {
+      if (ch == "\\") i++
+      else if (ch == quote) quote = ""
+    } else if (ch == "\"" || ch == "'") {
+      quote = ch
+    } else if (ch == "/" && substr(s, i + 1, 1) == "/") {
+      return i
+    }
+  }
+  return 0
+}
+function code_part(s,    at) {  # the line without a trailing // comment
+  at = comment_start(s)
+  if (at == 0) return s
+  s = substr(s, 1, at - 1)
+  sub(/[ \t]+$/, "", s)
   return s
 }
 # Whether a declaration's code declares several names at once ("int a, b;").
@@ -33,25 +52,36 @@ function several_names(s) { return s !~ /[(<{]/ && s ~ /,/ }
 # Prints line n with a trailing comment turned into a member comment. A
 # declaration of several names ("int a, b;  // what") becomes a group that the
 # comment documents, when it is not inside a group already.
-function emit_code(n, grouped,    s, c, lead, text) {
+function emit_code(n, grouped,    s, c, at, lead, text) {
   s = line[n]
-  if (s ~ /"/ || s !~ /[;,{][ \t]*\/\/[^\/]/) {
+  at = comment_start(s)
+  c = code_part(s)
+  if (at == 0 || c ~ /^[ \t]*$/ || c !~ /[;,{]$/ || substr(s, at, 3) == "///") {
     print s
     return
   }
-  c = code_part(s)
   if (!grouped && several_names(c) && c ~ /;[ \t]*$/) {
     lead = s
     sub(/[^ \t].*$/, "", lead)
-    text = s
-    sub(/^[^\/]*\/\/ ?/, "", text)
+    text = substr(s, at + 2)
+    sub(/^ /, "", text)
     print lead "///@{"
     print lead "/// " text
     print c
     print lead "///@}"
     return
   }
-  sub(/\/\/ ?/, "///< ", s)
+  text = substr(s, at + 2)
+  sub(/^ /, "", text)
+  s = substr(s, 1, at - 1) "///< " text
+  # A comment of one punctuation character (the character a key code stands
+  # for) is shown as code, so Markdown does not read it as a list marker.
+  if (match(s, /\/\/\/< [^A-Za-z0-9 ]$/)) {
+    text = substr(s, RSTART + 5, 1)
+    if (text == "<") text = "\\&lt;"
+    if (text == "&") text = "\\&amp;"
+    s = substr(s, 1, RSTART + 4) "<tt>" text "</tt>"
+  }
   print s
 }
 
@@ -78,7 +108,8 @@ function declaration_run(n,    k, c) {
     c = code_part(line[k])
     if (is_blank(line[k]) || is_comment(line[k]) || c ~ /^[ \t]*#/ || c ~ /^[ \t]*}/) break
     if (c ~ /^[ \t]*(public|private|protected):/) break
-    if (c !~ /;[ \t]*$/ && c !~ /,[ \t]*$/) break
+    # One line each: "...;", an enumerator "...,", or a body "... { ... }".
+    if (c !~ /;[ \t]*$/ && c !~ /,[ \t]*$/ && c !~ /{.*}[ \t]*$/) break
     if (c ~ /{/ && c !~ /}/) break
     run_count++
     if (several_names(c)) run_count++
