@@ -36,6 +36,7 @@ bool SdlBackend::OpenAudio(AudioSink* sink, AudioFormat* obtained) {
   SdlState& s = State();
   if (s.quit || sink == nullptr) return false;
   if (s.audio.device != 0) CloseAudio();
+  SetProcessHints();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::fprintf(stderr, "sdl: cannot start audio: %s\n", SDL_GetError());
     return false;

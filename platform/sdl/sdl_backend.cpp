@@ -50,10 +50,7 @@ constexpr int kRestartDelayMs = 20;
 // fails. Unless SDL_VIDEODRIVER asks for one, an off-screen driver does not
 // count.
 bool StartVideo(std::string* error) {
-  // Signals end the process as usual instead of becoming quit events; a
-  // full-screen window stays when another one takes focus.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  SetProcessHints();
   const bool explicitDriver = Set("SDL_VIDEODRIVER");
   if (!explicitDriver) {
     const std::string drivers = DisplayDrivers();
@@ -95,6 +92,13 @@ constexpr ScreenInfo kNoDisplayScreen{16384, 16384, 16};
 
 // ---------------------------------------------------------------------------
 // Shared helpers
+
+void SetProcessHints() {
+  // Signals end the process as usual instead of becoming quit events; a
+  // full-screen window stays when another one takes focus.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+}
 
 SdlState& State() {
   static SdlState* state = new SdlState;  // never destroyed: valid during exit

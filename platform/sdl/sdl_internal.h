@@ -134,6 +134,9 @@ std::unique_ptr<Backend> CreateBackend();
 // The backend's state (one per process).
 SdlState& State();
 
+// Hints for every SDL subsystem this backend starts; set before each start.
+void SetProcessHints();
+
 // Starts SDL's video on a real display the first time it is called; true while
 // it runs. Without a display (and unless SDL_VIDEODRIVER names an off-screen
 // driver) it fails and says why on standard error.
