@@ -35,8 +35,10 @@ done < <(find "$prefix/include/zorvo" -name '*.h' | sort)
 
 run() {  # runs an application headless in a fresh working directory
   local app=$1 dir
+  shift
   dir=$(mktemp -d -p "$tmp")
-  (cd "$dir" && "$app") >"$dir/out.log" 2>&1 || { cat "$dir/out.log" >&2; echo "$app failed" >&2; return 1; }
+  (cd "$dir" && "$app" "$@") >"$dir/out.log" 2>&1 ||
+    { cat "$dir/out.log" >&2; echo "$app failed" >&2; return 1; }
   grep -qx ok "$dir/out.log" || { cat "$dir/out.log" >&2; return 1; }
   [ -s "$dir/app.tif" ] || { echo "$app wrote no screenshot" >&2; return 1; }
   [ -s "$dir/debug.txt" ] || { echo "$app wrote no debug log" >&2; return 1; }
@@ -50,6 +52,10 @@ cmake -S "$appsrc" -B "$tmp/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" \
 cmake --build "$tmp/cmake-build" >"$tmp/build.log" || { cat "$tmp/build.log" >&2; exit 1; }
 run "$tmp/cmake-build/installed_app"
 echo "CMake package: built and ran"
+if [ -f "$prefix/lib/libzorvo_headless.a" ]; then
+  run "$tmp/cmake-build/installed_app_headless" --frames 5 --screenshot headless.tif
+  echo "CMake package, headless entry point: built and ran"
+fi
 
 # 2. pkg-config (a static library: --static brings its dependencies).
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}
