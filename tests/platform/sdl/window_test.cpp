@@ -366,6 +366,11 @@ TEST(SdlWindow, DrawsTypesClicksAndClosesUnderAWindowManager) {
   EXPECT_EQ(downs, expectedDown) << probe.Log();
   ASSERT_TRUE(probe.WaitLog("up 74"));
   EXPECT_EQ(Lines(probe.Log(), "up ").size(), expectedDown.size()) << probe.Log();
+  // Characters beyond the keyboard's keys arrive as text only: one that fits
+  // a byte (e acute, 233) is typed, one that does not (the euro sign) is not.
+  ASSERT_EQ(Shell("xdotool type --delay 100 'x\xC3\xA9\xE2\x82\xACy'"), 0);
+  ASSERT_EQ(Shell("xdotool keydown F5 sleep 0.1 keyup F5"), 0);
+  EXPECT_TRUE(probe.WaitLog("keys: 121 233 120")) << probe.Log();
 
   // The mouse: position in client coordinates, then the buttons; a second
   // button pressed while the first is held replaces it.
