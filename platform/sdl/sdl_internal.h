@@ -110,6 +110,7 @@ class SdlBackend final : public Backend {
 
   // sdl_present.cpp
   HRESULT SetCooperativeLevel(HWND window, DWORD flags) override;
+  HRESULT SetDisplayMode(int width, int height, int bitsPerPixel) override;
   PixelFormat SurfaceFormat(SurfaceRole role) override;
   bool InVideoMemory(SurfaceRole role) override;
   void PresentDesktop(const PixelView& desktop, const RECT& changed) override;

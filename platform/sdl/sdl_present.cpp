@@ -210,6 +210,19 @@ HRESULT SdlBackend::SetCooperativeLevel(HWND window, DWORD flags) {
   return DD_OK;
 }
 
+// The desktop's mode stays as it is; the requested size becomes the size the
+// full-screen window's frames are scaled from, and mouse positions are mapped
+// back to it from now on.
+HRESULT SdlBackend::SetDisplayMode(int width, int height, int bitsPerPixel) {
+  (void)bitsPerPixel;
+  for (auto& entry : State().windows) {
+    SdlWindow* w = entry.second.get();
+    if (w->fullscreen && w->renderer != nullptr)
+      SDL_RenderSetLogicalSize(w->renderer, width, height);
+  }
+  return DD_OK;
+}
+
 void SdlBackend::PresentDesktop(const PixelView& desktop, const RECT& changed) {
   SdlState& s = State();
   if (s.quit) return;

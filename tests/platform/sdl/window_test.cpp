@@ -507,7 +507,8 @@ TEST(SdlWindow, RunsCleanUnderValgrind) {
 }
 
 // Full screen covers the display without a mode switch: the back buffer is
-// scaled to fit with its aspect kept, and the screen is the same afterwards.
+// scaled to fit with its aspect kept, the mouse is reported in back-buffer
+// pixels, and the screen is the same afterwards.
 TEST(SdlWindow, FullScreenScalesToTheDisplay) {
   XServer x(true);
   ASSERT_TRUE(x.ok());
@@ -533,6 +534,11 @@ TEST(SdlWindow, FullScreenScalesToTheDisplay) {
         << "block " << i;
   }
   EXPECT_EQ(shot.At(500, barHeight / 2), (Rgb{0, 0, 0}));  // the bar above
+  // Mouse positions are in back-buffer pixels: screen positions scaled back.
+  ASSERT_EQ(Shell("xdotool mousemove --sync 100 100"), 0);
+  EXPECT_TRUE(probe.WaitLog("mouse 31 11")) << probe.Log();
+  ASSERT_EQ(Shell("xdotool mousemove --sync 512 384"), 0);
+  EXPECT_TRUE(probe.WaitLog("mouse 160 100")) << probe.Log();
   ASSERT_EQ(Shell(std::string(WM_DELETE_PATH) + " " + window), 0);
   EXPECT_EQ(probe.WaitExit(), 0) << probe.Stderr();
   EXPECT_EQ(Capture("xwininfo -root | grep -E 'Width|Height'"), before);
