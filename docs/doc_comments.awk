@@ -49,26 +49,42 @@ function code_part(s,    at) {  # the line without a trailing // comment
 # Whether a declaration's code declares several names at once ("int a, b;").
 function several_names(s) { return s !~ /[(<{]/ && s ~ /,/ }
 
+# "T a, b = 1;" with comment x becomes "T a; /**< x */ T b = 1; /**< x */".
+function split_names(c, text,    lead, body, parts, n, k, type, out, name) {
+  lead = c
+  sub(/[^ \t].*$/, "", lead)
+  body = substr(c, length(lead) + 1)
+  sub(/;[ \t]*$/, "", body)
+  n = split(body, parts, ",")
+  type = parts[1]
+  sub(/[A-Za-z_][A-Za-z0-9_]*([ \t]*=.*)?$/, "", type)
+  out = lead
+  for (k = 1; k <= n; k++) {
+    name = parts[k]
+    sub(/^[ \t]+/, "", name)
+    if (k == 1) name = substr(name, length(type) + 1)
+    out = out (k > 1 ? " " : "") type name "; /**< " text " */"
+  }
+  return out
+}
+
 # Prints line n with a trailing comment turned into a member comment. A
-# declaration of several names ("int a, b;  // what") becomes a group that the
-# comment documents, when it is not inside a group already.
+# declaration of several names ("int a, b;  // what") is split so that the
+# comment documents each name.
 function emit_code(n, grouped,    s, c, at, lead, text) {
   s = line[n]
   at = comment_start(s)
   c = code_part(s)
-  if (at == 0 || c ~ /^[ \t]*$/ || c !~ /[;,{]$/ || substr(s, at, 3) == "///") {
+  if (at == 0 || c ~ /^[ \t]*$/ || c !~ /[;,{}]$/ || substr(s, at, 3) == "///") {
     print s
     return
   }
-  if (!grouped && several_names(c) && c ~ /;[ \t]*$/) {
-    lead = s
-    sub(/[^ \t].*$/, "", lead)
+  if (several_names(c) && c ~ /;[ \t]*$/) {
+    # One declaration per name on the same line, each with the comment.
     text = substr(s, at + 2)
     sub(/^ /, "", text)
-    print lead "///@{"
-    print lead "/// " text
-    print c
-    print lead "///@}"
+    gsub(/\*\//, "* /", text)
+    print split_names(c, text)
     return
   }
   text = substr(s, at + 2)
@@ -100,21 +116,27 @@ function emit_block(a, b, doc,    i, lead, text) {
   }
 }
 
-# The last line of the run of one-line declarations starting at n, and their
-# number in `run_count`. A declaration over several lines ends the run.
-function declaration_run(n,    k, c) {
+# The last line of the run of declarations starting at n, with no blank line
+# or comment between them, and their number in `run_count`. A declaration may
+# go over several lines inside its parentheses; a body over several lines ends
+# the run.
+function declaration_run(n,    k, c, depth, last) {
   run_count = 0
+  depth = 0
+  last = n
   for (k = n; k <= total; k++) {
     c = code_part(line[k])
     if (is_blank(line[k]) || is_comment(line[k]) || c ~ /^[ \t]*#/ || c ~ /^[ \t]*}/) break
     if (c ~ /^[ \t]*(public|private|protected):/) break
-    # One line each: "...;", an enumerator "...,", or a body "... { ... }".
-    if (c !~ /;[ \t]*$/ && c !~ /,[ \t]*$/ && c !~ /{.*}[ \t]*$/) break
     if (c ~ /{/ && c !~ /}/) break
+    depth += gsub(/\(/, "(", c) - gsub(/\)/, ")", c)
+    if (depth > 0) continue
+    # Each ends with ";", an enumerator with ",", a one-line body with "}".
+    if (c !~ /;[ \t]*$/ && c !~ /,[ \t]*$/ && c !~ /{.*}[ \t]*$/) break
     run_count++
-    if (several_names(c)) run_count++
+    last = k
   }
-  return n + (run_count > 0 ? run_count : 1) - 1
+  return last
 }
 
 { line[++total] = $0 }
@@ -125,7 +147,7 @@ END {
   in_section = 0
   i = 1
   while (i <= total) {
-    if (sections && in_section && (is_banner(line[i]) || line[i] ~ /^}/)) {
+    if (sections && in_section && (is_banner(line[i]) || line[i] ~ /^}[ \t]*(\/\/.*)?$/)) {
       print "///@}"
       in_section = 0
     }
