@@ -5,8 +5,8 @@
 
 #include "platform/platform.h"
 
-void initialize();
-void frame();
+void initialize();  // The application's start: called once; must call Zorvo.Initialize.
+void frame();       // One frame of the application's work, whenever no message waits.
 
 // The library's entry point: starts the application, runs the message loop and
 // returns the process exit code (0 after the window closed, -1 after a failed

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+// The debug log, "debug.txt"; one object, debugLog.
 class DebugLog {
  public:
   // Opens "debug.txt" (created or emptied) and writes the header line.

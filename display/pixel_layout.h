@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-extern int32_t RedMask, GreenMask, BlueMask;
-extern int32_t RedShift, GreenShift, BlueShift;
-extern int32_t RedBits, GreenBits, BlueBits;
+extern int32_t RedMask, GreenMask, BlueMask;     // channel masks of the back buffer
+extern int32_t RedShift, GreenShift, BlueShift;  // MaskShift of each mask
+extern int32_t RedBits, GreenBits, BlueBits;     // MaskBits of each mask
 
 // Number of zero bits below the lowest set bit; 0 for a zero mask.
 int32_t MaskShift(int32_t mask);

@@ -3,6 +3,7 @@
 // the current one.
 #pragma once
 
+// The values of Zorvo.status; odd start-up codes and 20 to 33 are failures.
 enum StatusCode : int {
   NO_INIT = 0,
   INITCLASS_FAILED = 1,

@@ -33,19 +33,20 @@ platform::LRESULT WindowProc(platform::HWND window, platform::UINT message, plat
 
 // The sound registry: the shared sound format and the buffers made so far.
 struct SoundRegistry {
-  int32_t rate;
-  int32_t bits;
-  int32_t channels;
-  int32_t soundCount;
-  int32_t soundCapacity;
-  SoundX** soundList;
+  int32_t rate;           // frames per second of the shared sound format
+  int32_t bits;           // bits per sample of the shared format
+  int32_t channels;       // channels of the shared format
+  int32_t soundCount;     // buffers made so far: the next index
+  int32_t soundCapacity;  // entries allocated in both lists
+  SoundX** soundList;     // for each index, the sound its buffer was made for
+  // For each index, its buffer; null when creation failed.
   platform::IDirectSoundBuffer** bufferList;
 };
 
 class WinDX {
  public:
-  WinDX();
-  ~WinDX();
+  WinDX();   // Every field zero, except reqXres and reqYres, which are -1.
+  ~WinDX();  // Frees addTable; platform objects are released by CleanUp.
   WinDX(const WinDX&) = delete;
   WinDX& operator=(const WinDX&) = delete;
 
@@ -97,25 +98,26 @@ class WinDX {
   // Draws `text` at (x, y) into the back buffer in `textColor` with a
   // transparent background; 1, or 0 (and a log line) without a device context.
   int DrawText(int x, int y, const char* text);
-  int GetWidth() const { return width; }
-  int GetHeight() const { return height; }
-  int GetPitch() const { return pitch; }
-  uint8_t* GetScreen() const { return screen; }
-  platform::HWND GetWindowHandle() const { return window; }
+  int GetWidth() const { return width; }         // pixels per row of the back buffer
+  int GetHeight() const { return height; }       // rows of the back buffer
+  int GetPitch() const { return pitch; }         // bytes per row of the back buffer
+  uint8_t* GetScreen() const { return screen; }  // first byte of the back buffer while it is locked
+  platform::HWND GetWindowHandle() const { return window; }  // the main window
 
   // ---- input (display/input.cpp)
   // Takes the most recently typed character, or 0 when none is held.
   char GetKey();
-  int GetMouseX() const { return mouseX; }
-  int GetMouseY() const { return mouseY; }
+  int GetMouseX() const { return mouseX; }  // mouse column in client coordinates
+  int GetMouseY() const { return mouseY; }  // mouse row in client coordinates
   // 1 (left), 2 (right) or 16 (middle) for the last press; 0 after a release.
   int GetMouseButtons() const { return mouseButtons; }
   // The last move's distance.
   double GetMouseDX() const { return static_cast<double>(mouseX - mousePrevX); }
+  // The last move's vertical distance.
   double GetMouseDY() const { return static_cast<double>(mouseY - mousePrevY); }
-  void MouseMove(int x, int y);
-  void MouseDown(int button);
-  void MouseUp();
+  void MouseMove(int x, int y);  // WM_MOUSEMOVE: the old position becomes the previous one.
+  void MouseDown(int button);    // A press: mouseDown 1, mouseButtons = button (1, 2 or 16).
+  void MouseUp();                // A release of any button: mouseDown and mouseButtons 0.
   // Adds a typed character to the stack (WM_CHAR); beyond 1000 it is dropped
   // with a log line.
   void AddTyped(uint8_t character);
@@ -131,79 +133,92 @@ class WinDX {
   void ReportDirectXResult(platform::HRESULT code);
 
   // ---- drawing (draw/draw_routines.cpp)
+  // One pixel in screen units packed r << 10 | g << 5 | b; skipped outside the buffer; 1.
   int32_t DrawPixel(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) {
     return pixelRoutine(x, y, r, g, b);
   }
+  // A DRAW_PLAIN image through plainRoutine.
   int32_t DrawPlain(int32_t x, int32_t y, Image* image) { return plainRoutine(x, y, image); }
+  // A DRAW_MASKED image through maskedRoutine.
   int32_t DrawMasked(int32_t x, int32_t y, Image* image) { return maskedRoutine(x, y, image); }
+  // A DRAW_ALPHA image through alphaRoutine.
   int32_t DrawAlpha(int32_t x, int32_t y, Image* image) { return alphaRoutine(x, y, image); }
+  // A DRAW_ADDITIVE image through additiveRoutine.
   int32_t DrawAdditive(int32_t x, int32_t y, Image* image) { return additiveRoutine(x, y, image); }
+  // The visible part of an image at (x, y): offsets and size; false when none is.
   bool Clip(int32_t x, int32_t y, const Image* image, int32_t& destOffset, int32_t& srcOffset,
             int32_t& visibleWidth, int32_t& visibleHeight) const;
+  // Covers the screen with copies of a plain image, shifted by (x, y); 1.
   int32_t DrawTiled(int32_t x, int32_t y, Image* image);
+  // Fills the inclusive box; 8-bit channels packed 5-5-5; nothing when x2 < x1.
   void FillBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r, int32_t g, int32_t b);
+  // The drawing colour and the text colour (r | g << 8 | b << 16).
   void SetColor(int32_t r, int32_t g, int32_t b);
-  void BuildAddTable();
+  void BuildAddTable();  // Builds the 32 x 32 saturating add table in addTable.
 
   // ---- sound (sound/playback.cpp)
+  // Plays once (from the start unless resume); fills the buffer first when needed.
   platform::HRESULT Play(SoundX& sound, int resume);
+  // Play with volume 0..1 (x 5000 - 5000) and pan -1..1 (x 10000).
   platform::HRESULT PlayVolumePan(SoundX& sound, int resume, float volume, float pan);
+  // Sets the play position to 0 (filling first when needed).
   platform::HRESULT Rewind(SoundX& sound);
-  void Stop(SoundX& sound);
-  void FillBuffer(SoundX& sound);
+  void Stop(SoundX& sound);        // Stops a sound that has a buffer; nothing otherwise.
+  void FillBuffer(SoundX& sound);  // Creates the buffer when needed and copies the samples into it.
+  // Registers a buffer for the sound in the shared format; its index.
   int32_t AddBuffer(SoundX& sound);
 
   // ---- fields, in this order
-  uint8_t* screen;                 // first byte of the locked back buffer
-  std::vector<int32_t> rowOffset;  // i * pitch for rows 0..height (height + 1 entries)
-  int32_t height;
-  int32_t width;
-  int32_t pitch;
-  PixelRoutine pixelRoutine;
-  ImageRoutine plainRoutine;
-  ImageRoutine maskedRoutine;
-  ImageRoutine alphaRoutine;
-  ImageRoutine additiveRoutine;
-  platform::HINSTANCE instance;
-  int32_t showCommand;
-  int32_t status;
-  int32_t reqFullscreen;
-  int32_t reqXres;
-  int32_t reqYres;
-  int32_t fullscreen;
-  int32_t desktopWidth;
-  int32_t desktopHeight;
-  int32_t bitsPerPixel;
-  int32_t clipLeft;
-  int32_t clipTop;
-  int32_t clipRight;
-  int32_t clipBottom;
-  int32_t screenBytes;
-  int32_t windowX;
-  int32_t windowY;
-  platform::RECT windowRect;
-  int32_t active;
-  platform::HWND window;
-  int32_t colorRed;
-  int32_t colorGreen;
-  int32_t colorBlue;
-  uint32_t textColor;
-  int32_t typedCount;
-  uint8_t typed[1000];
-  uint8_t keyDown[256];
-  int32_t mouseX;
-  int32_t mouseY;
-  int32_t mousePrevX;
-  int32_t mousePrevY;
-  int32_t mouseDown;
-  int32_t mouseButtons;
-  int32_t mouseMoved;
-  uint16_t* addTable;
-  platform::IDirectDraw* directDraw;
-  platform::IDirectDrawSurface* primarySurface;
-  platform::IDirectDrawSurface* backSurface;
-  platform::IDirectSound* directSound;
-  SoundRegistry sounds;
+  uint8_t* screen;                    // first byte of the locked back buffer
+  std::vector<int32_t> rowOffset;     // i * pitch for rows 0..height (height + 1 entries)
+  int32_t height;                     // rows of the back buffer
+  int32_t width;                      // pixels per row: pitch / 2 once the surfaces exist
+  int32_t pitch;                      // bytes per row of the back buffer
+  PixelRoutine pixelRoutine;          // DrawPixel, set by CreateSurface
+  ImageRoutine plainRoutine;          // DrawPlain, set by CreateSurface
+  ImageRoutine maskedRoutine;         // DrawMasked, set by CreateSurface
+  ImageRoutine alphaRoutine;          // DrawAlpha, set by CreateSurface
+  ImageRoutine additiveRoutine;       // DrawAdditive, set by CreateSurface
+  platform::HINSTANCE instance;       // given by the entry point
+  int32_t showCommand;                // show command given by the entry point
+  int32_t status;                     // status code (display/status.h)
+  int32_t reqFullscreen;              // fullscreen argument of Initialize
+  int32_t reqXres;                    // xres argument of Initialize
+  int32_t reqYres;                    // yres argument of Initialize
+  int32_t fullscreen;                 // 1 in full screen
+  int32_t desktopWidth;               // screen width at start-up
+  int32_t desktopHeight;              // screen height at start-up
+  int32_t bitsPerPixel;               // screen colour depth at start-up
+  int32_t clipLeft;                   // inclusive clip rectangle of the draw routines: left
+  int32_t clipTop;                    // top
+  int32_t clipRight;                  // right
+  int32_t clipBottom;                 // bottom
+  int32_t screenBytes;                // height * width * 2
+  int32_t windowX;                    // screen column of the client area
+  int32_t windowY;                    // screen row of the client area
+  platform::RECT windowRect;          // client rectangle in screen coordinates
+  int32_t active;                     // 1 while presentation is allowed
+  platform::HWND window;              // the main window
+  int32_t colorRed;                   // drawing colour, as SetColor got it
+  int32_t colorGreen;                 // drawing colour, green
+  int32_t colorBlue;                  // drawing colour, blue
+  uint32_t textColor;                 // red | green << 8 | blue << 16, for DrawText
+  int32_t typedCount;                 // characters held in typed, 0 to 1000
+  uint8_t typed[1000];                // typed characters, a stack: GetKey takes the top
+  uint8_t keyDown[256];               // 1 while the key of that virtual-key code is down
+  int32_t mouseX;                     // mouse position in client coordinates
+  int32_t mouseY;                     // mouse position in client coordinates
+  int32_t mousePrevX;                 // position before the last move
+  int32_t mousePrevY;                 // position before the last move
+  int32_t mouseDown;                  // 1 after a press, 0 after a release
+  int32_t mouseButtons;               // 1, 2 or 16 for the last press; 0 after a release
+  int32_t mouseMoved;                 // set to 1 by every move
+  uint16_t* addTable;                 // 32 x 32 saturating add table, owned; null until built
+  platform::IDirectDraw* directDraw;  // the draw device
+  platform::IDirectDrawSurface* primarySurface;  // the desktop, or the front of the flip chain
+  platform::IDirectDrawSurface* backSurface;     // the back buffer
+  platform::IDirectSound* directSound;           // the sound device, kept until the process ends
+  SoundRegistry sounds;  // the shared sound format and the buffers made so far
 };
 
 // The one display context.

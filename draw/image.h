@@ -25,9 +25,10 @@ constexpr uint8_t IMAGE_MASKED = 0x40;  // alpha folded into pixel value 0
 
 class Image {
  public:
-  Image();
+  Image();  // No planes, size 0, flags 0, purpose 0, unprepared 1.
+  // Default construction followed by Create(width, height, flags).
   Image(int32_t width, int32_t height, uint8_t flags);
-  ~Image();
+  ~Image();  // Releases both planes.
   Image(const Image&) = delete;
   Image& operator=(const Image&) = delete;
 
@@ -70,13 +71,13 @@ class Image {
     return alpha != nullptr && count > 0 && alphaBytes >= count;
   }
 
-  uint8_t* pixels;  // pixel plane, owned; null when there is none
-  uint8_t* alpha;   // alpha plane, width * height bytes, owned; null when none
-  int32_t width;
-  int32_t height;
-  uint8_t purpose;
-  uint8_t flags;
-  uint8_t unprepared;
+  uint8_t* pixels;     // pixel plane, owned; null when there is none
+  uint8_t* alpha;      // alpha plane, width * height bytes, owned; null when none
+  int32_t width;       // pixels per row
+  int32_t height;      // rows
+  uint8_t purpose;     // DRAW_PLAIN, DRAW_MASKED, DRAW_ALPHA, DRAW_ADDITIVE, or 0
+  uint8_t flags;       // format and state bits (IMAGE_*)
+  uint8_t unprepared;  // 1 after default construction; 0 after CreateBlank or Prepare
   // Bytes allocated for `pixels` and `alpha`. Every operation that installs a
   // plane sets them; code that installs a plane of its own must set them too.
   // Passes over the planes never touch bytes beyond these sizes.

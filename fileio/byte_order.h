@@ -24,7 +24,7 @@ class ByteOrder {
   // other value = MBF).
   void SetOrder(int32_t order);
 
-  int32_t variant;
+  int32_t variant;  // LBF or MBF
   // Read slots take the raw bits from the file in the low bits of the argument
   // and return the value; write slots take a value and return the raw bits.
   uint8_t (*ReadUC)(uint32_t raw);

@@ -7,7 +7,7 @@
 
 namespace fileio {
 
-using ExitHandler = void (*)(int status);
+using ExitHandler = void (*)(int status);  // Ends the process with `status`; must not return.
 
 // Installs `handler` (null restores std::exit) and returns the previous one.
 ExitHandler SetExitHandler(ExitHandler handler);

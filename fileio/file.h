@@ -89,9 +89,9 @@ class File {
   const uint8_t* Map(int64_t& size);
   void Unmap();
 
-  int32_t flags;
-  char path[100];
-  std::FILE* stream;
+  int32_t flags;           // the flags of the last Open
+  char path[100];          // name of the open file, cut to 99 characters
+  std::FILE* stream;       // the stdio stream; null when not open
   const uint8_t* mapping;  // Map's block, or null
-  int64_t mappingSize;
+  int64_t mappingSize;     // bytes of the mapping, 0 without one
 };

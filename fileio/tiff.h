@@ -34,9 +34,9 @@ constexpr int32_t TIFF_ROW_BUFFER = 65536;
 
 class TiffFile {
  public:
-  TiffFile();
-  explicit TiffFile(Image& target);
-  ~TiffFile();
+  TiffFile();                        // Every field zero, no image.
+  explicit TiffFile(Image& target);  // A reader or writer pointed at `target`.
+  ~TiffFile();                       // Releases nothing: the image is not owned.
   TiffFile(const TiffFile&) = delete;
   TiffFile& operator=(const TiffFile&) = delete;
 
@@ -54,29 +54,29 @@ class TiffFile {
   // 8 bits, ends the process with status -1 after a line on standard output.
   void SaveTiff(const char* name, Image& target);
 
-  Image* image;  // not owned
-  char path[100];
-  int32_t loaded;
-  int32_t width;
-  int32_t height;
-  int32_t format;
-  int32_t mode;
-  int32_t extraSamples;
-  int32_t samplesPerPixel;
-  int32_t bitsOffset;
-  int32_t redBits;
-  int32_t greenBits;
-  int32_t blueBits;
-  int32_t alphaBits;
-  int32_t greyBits;
-  int32_t compression;
-  int32_t photometric;
-  int32_t stripCount;
-  int32_t stripOffsets;
-  int32_t stripByteCounts;
-  int32_t rowsPerStrip;
-  int32_t bitsPerPixel;
-  int32_t rowLength;
+  Image* image;             // not owned
+  char path[100];           // name of the last file, cut to 99 characters
+  int32_t loaded;           // 1 after a read or write that ran to its end
+  int32_t width;            // ImageWidth
+  int32_t height;           // ImageLength
+  int32_t format;           // byte order of the file read
+  int32_t mode;             // TIFF_BILEVEL, TIFF_GREY, TIFF_RGB or TIFF_PALETTE
+  int32_t extraSamples;     // ExtraSamples count (an alpha sample)
+  int32_t samplesPerPixel;  // SamplesPerPixel
+  int32_t bitsOffset;       // file offset of the BitsPerSample values
+  int32_t redBits;          // bits of the red sample
+  int32_t greenBits;        // bits of the green sample
+  int32_t blueBits;         // bits of the blue sample
+  int32_t alphaBits;        // bits of the alpha sample
+  int32_t greyBits;         // bits of the grey sample
+  int32_t compression;      // Compression (1: none)
+  int32_t photometric;      // PhotometricInterpretation
+  int32_t stripCount;       // number of strips
+  int32_t stripOffsets;     // StripOffsets value (or offset of its array)
+  int32_t stripByteCounts;  // StripByteCounts value (or offset of its array)
+  int32_t rowsPerStrip;     // RowsPerStrip
+  int32_t bitsPerPixel;     // sum of the sample widths read; the sample width to write
+  int32_t rowLength;        // bytes of one raw row
 
  private:
   struct Reader;

@@ -22,13 +22,13 @@ class Camera {
   Vec3F up;                  // up hint, stored unchanged
   Vec3F right;               // direction x true up
   MatrixF view;              // world -> camera
-  double nearZ;
-  double farZ;             // also the threshold of the depth sign rule in Project
-  double viewSize;         // x and y are scaled by nearZ / viewSize
-  MatrixF projection;      // camera -> clip
-  MatrixF viewProjection;  // view x projection
-  int32_t x1, y1;          // viewport corners in pixels
-  int32_t x2, y2;
+  double nearZ;              // near distance
+  double farZ;               // also the threshold of the depth sign rule in Project
+  double viewSize;           // x and y are scaled by nearZ / viewSize
+  MatrixF projection;        // camera -> clip
+  MatrixF viewProjection;    // view x projection
+  int32_t x1, y1;            // viewport corners in pixels
+  int32_t x2, y2;            // viewport corners in pixels
   int32_t width, height;     // x2 - x1, y2 - y1
   int32_t centerX, centerY;  // x1 + (width >> 1), y1 + (height >> 1)
 
@@ -36,9 +36,9 @@ class Camera {
   // far 5000, view size 1, viewport (0, 0, 800, 600).
   Camera();
 
-  void SetFrom(const Vec3F& p);
-  void SetTo(const Vec3F& p);
-  void SetUp(const Vec3F& v);
+  void SetFrom(const Vec3F& p);  // Moves the eye to p and rebuilds the matrices.
+  void SetTo(const Vec3F& p);    // Moves the target to p and rebuilds the matrices.
+  void SetUp(const Vec3F& v);    // Sets the up hint and rebuilds the matrices.
   // Places the eye around `to`: orbit.x is the yaw and orbit.y the pitch in
   // degrees, orbit.z the distance. Yaw 0 puts the eye on the -y side of the
   // target, positive yaw moves it toward -x, positive pitch raises it.

@@ -16,9 +16,9 @@ class Vec3F;
 
 class MatrixF {
  public:
-  double* data;  // the owned block of `count` doubles, or null
-  int32_t rows;
-  int32_t cols;
+  double* data;   // the owned block of `count` doubles, or null
+  int32_t rows;   // number of rows
+  int32_t cols;   // number of columns
   int32_t count;  // rows * cols
 
   // Makes a rows x cols matrix of zeros (see Size).

@@ -7,21 +7,24 @@ class MatrixF;
 
 class Vec3F {
  public:
-  double x;
-  double y;
-  double z;
+  double x;  // first component
+  double y;  // second component
+  double z;  // third component
 
-  Vec3F() : x(0.0), y(0.0), z(0.0) {}
-  Vec3F(double x, double y, double z) : x(x), y(y), z(z) {}
+  Vec3F() : x(0.0), y(0.0), z(0.0) {}                        // The zero vector.
+  Vec3F(double x, double y, double z) : x(x), y(y), z(z) {}  // The vector (x, y, z).
 
+  // Sets all three components.
   Vec3F& Set(double nx, double ny, double nz) {
     x = nx, y = ny, z = nz;
     return *this;
   }
+  // Subtracts o component by component.
   Vec3F& operator-=(const Vec3F& o) {
     x -= o.x, y -= o.y, z -= o.z;
     return *this;
   }
+  // Scales by s.
   Vec3F& operator*=(double s) {
     x *= s, y *= s, z *= s;
     return *this;
@@ -38,12 +41,13 @@ class Vec3F {
 
 class Vec4F {
  public:
-  double x;
-  double y;
-  double z;
-  double w;
+  double x;  // first component
+  double y;  // second component
+  double z;  // third component
+  double w;  // fourth component
 
-  Vec4F() : x(0.0), y(0.0), z(0.0), w(0.0) {}
+  Vec4F() : x(0.0), y(0.0), z(0.0), w(0.0) {}  // The zero vector.
+  // The vector (x, y, z, w).
   Vec4F(double x, double y, double z, double w) : x(x), y(y), z(z), w(w) {}
 
   // Copies x, y, z and sets w to 0.

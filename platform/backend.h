@@ -38,6 +38,7 @@ class AudioSink {
  protected:
   ~AudioSink() = default;
 };
+// The format a sound output was opened with.
 struct AudioFormat {
   int rate;      // frames per second
   int channels;  // 1 or 2
@@ -55,13 +56,13 @@ struct ScreenInfo {
 
 // What a window style adds around the client area, in pixels on each side.
 struct FrameExtents {
-  int left, top, right, bottom;
+  int left, top, right, bottom;  // pixels on each side
 };
 
 // The pixel format of a surface: bits per pixel and the RGB masks.
 struct PixelFormat {
-  int bitsPerPixel;
-  uint32_t redMask, greenMask, blueMask;
+  int bitsPerPixel;                       // bits per pixel
+  uint32_t redMask, greenMask, blueMask;  // RGB masks
 };
 
 // Which surface a question or a notice is about.
@@ -78,13 +79,13 @@ struct PixelView {
   const uint8_t* pixels;  // first byte of row 0
   int width, height;      // pixels
   int pitch;              // bytes per row
-  PixelFormat format;
+  PixelFormat format;     // the pixels' format
 };
 
 // A window as the shared layer created it, told to the backend once.
 struct WindowDesc {
-  DWORD exStyle;
-  DWORD style;
+  DWORD exStyle;          // WS_EX_ bits
+  DWORD style;            // WS_ bits
   const char* className;  // valid during the call only
   const char* title;      // valid during the call only
   RECT outer;             // outer rectangle in screen coordinates
@@ -120,6 +121,7 @@ HWND LastShownWindow();
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 
+// What differs between desktops: the services listed above, one object per process.
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -196,7 +198,7 @@ class Backend {
   virtual void CloseAudio() {}
   // While held, Mix is not running and will not start. Default: nothing.
   virtual void LockAudio() {}
-  virtual void UnlockAudio() {}
+  virtual void UnlockAudio() {}  // Ends LockAudio. Default: nothing.
 
   // --- Fault hook ----------------------------------------------------------
   // Called by the shared layer at the start of each named operation
@@ -228,8 +230,8 @@ bool UseBackend(const char* name);
 
 // One row of the registry table.
 struct BackendEntry {
-  const char* name;
-  std::unique_ptr<Backend> (*create)();
+  const char* name;                      // the name UseBackend takes
+  std::unique_ptr<Backend> (*create)();  // makes the backend
 };
 // The registry table, ending with a row whose name is null.
 extern const BackendEntry kBackends[];

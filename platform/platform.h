@@ -42,38 +42,43 @@ using HCURSOR = GdiObject*;
 using HICON = GdiObject*;
 using HBRUSH = GdiObject*;
 
+// A rectangle: left and top inside, right and bottom one past the last pixel.
 struct RECT {
-  LONG left, top, right, bottom;
+  LONG left, top, right, bottom;  // edges in pixels
 };
+// A point in pixels.
 struct POINT {
-  LONG x, y;
+  LONG x, y;  // column and row
 };
+// A device identifier; the layer knows only the default device (null).
 struct GUID {
-  uint32_t data1;
-  uint16_t data2, data3;
-  uint8_t data4[8];
+  uint32_t data1;         // first 32 bits
+  uint16_t data2, data3;  // next two 16-bit parts
+  uint8_t data4[8];       // last 8 bytes
 };
 
+// A window message as the queue holds it.
 struct MSG {
-  HWND hwnd;
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
+  HWND hwnd;      // the window it is for (null: the thread, as WM_QUIT)
+  UINT message;   // the message number (WM_...)
+  WPARAM wParam;  // first parameter: key code, character, flags or exit code
+  LPARAM lParam;  // second parameter: client coordinates packed in 16-bit halves
 };
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 
+// A window class to register.
 struct WNDCLASSA {
-  UINT style;
-  WNDPROC lpfnWndProc;
-  int cbClsExtra;
-  int cbWndExtra;
-  HINSTANCE hInstance;
-  HICON hIcon;
-  HCURSOR hCursor;
-  HBRUSH hbrBackground;
-  const char* lpszMenuName;
-  const char* lpszClassName;
+  UINT style;                 // CS_ bits
+  WNDPROC lpfnWndProc;        // the window procedure of every window of the class
+  int cbClsExtra;             // extra class bytes (the layer keeps none)
+  int cbWndExtra;             // extra window bytes (the layer keeps none)
+  HINSTANCE hInstance;        // the module that registers it
+  HICON hIcon;                // icon, or null
+  HCURSOR hCursor;            // cursor, or null
+  HBRUSH hbrBackground;       // background brush, or null
+  const char* lpszMenuName;   // menu name (recorded, no menu is shown)
+  const char* lpszClassName;  // the class name that CreateWindowExA names
 };
 
 constexpr HRESULT Code(uint32_t v) { return static_cast<HRESULT>(v); }
@@ -149,7 +154,7 @@ constexpr int VK_RIGHT = 0x27;
 constexpr int VK_DOWN = 0x28;
 constexpr int VK_INSERT = 0x2D;
 constexpr int VK_DELETE = 0x2E;
-constexpr int VK_F1 = 0x70;  // F1..F12 are 0x70..0x7B
+constexpr int VK_F1 = 0x70;          // F1..F12 are 0x70..0x7B
 constexpr int VK_OEM_1 = 0xBA;       // ;
 constexpr int VK_OEM_PLUS = 0xBB;    // =
 constexpr int VK_OEM_COMMA = 0xBC;   // ,
@@ -342,56 +347,61 @@ constexpr DWORD DDFLIP_WAIT = 0x1;
 constexpr DWORD DDBLTFAST_NOCOLORKEY = 0x0;
 constexpr DWORD DDBLTFAST_WAIT = 0x10;
 
+// The pixel format of a surface.
 struct DDPIXELFORMAT {
-  DWORD dwSize;
-  DWORD dwFlags;
-  DWORD dwFourCC;
-  DWORD dwRGBBitCount;
-  DWORD dwRBitMask;
-  DWORD dwGBitMask;
-  DWORD dwBBitMask;
-  DWORD dwRGBAlphaBitMask;
+  DWORD dwSize;             // byte size of this record, set by the caller
+  DWORD dwFlags;            // which members are valid, or the record's flag bits
+  DWORD dwFourCC;           // not used (0)
+  DWORD dwRGBBitCount;      // bits per pixel
+  DWORD dwRBitMask;         // red mask
+  DWORD dwGBitMask;         // green mask
+  DWORD dwBBitMask;         // blue mask
+  DWORD dwRGBAlphaBitMask;  // alpha mask (0: none)
 };
 
+// Surface capabilities.
 struct DDSCAPS {
-  DWORD dwCaps;
+  DWORD dwCaps;  // DDSCAPS_ bits
 };
 
+// A colour key range (kept in descriptions, never applied).
 struct DDCOLORKEY {
-  DWORD dwColorSpaceLowValue;
-  DWORD dwColorSpaceHighValue;
+  DWORD dwColorSpaceLowValue;   // lowest key value
+  DWORD dwColorSpaceHighValue;  // highest key value
 };
 
 // The surface description. Its dwSize must be kSurfaceDescSize, the size the
 // description has in the desktop API this layer stands in for.
 struct DDSURFACEDESC {
-  DWORD dwSize;
-  DWORD dwFlags;
-  DWORD dwHeight;
-  DWORD dwWidth;
-  LONG lPitch;
-  DWORD dwBackBufferCount;
-  DWORD dwMipMapCount;
-  DWORD dwAlphaBitDepth;
-  DWORD dwReserved;
-  void* lpSurface;
-  DDCOLORKEY ddckCKDestOverlay;
-  DDCOLORKEY ddckCKDestBlt;
-  DDCOLORKEY ddckCKSrcOverlay;
-  DDCOLORKEY ddckCKSrcBlt;
-  DDPIXELFORMAT ddpfPixelFormat;
-  DDSCAPS ddsCaps;
+  DWORD dwSize;                   // byte size of this record, set by the caller
+  DWORD dwFlags;                  // which members are valid, or the record's flag bits
+  DWORD dwHeight;                 // rows
+  DWORD dwWidth;                  // pixels per row
+  LONG lPitch;                    // bytes per row
+  DWORD dwBackBufferCount;        // back buffers of a flipping chain
+  DWORD dwMipMapCount;            // not used (0)
+  DWORD dwAlphaBitDepth;          // not used (0)
+  DWORD dwReserved;               // 0
+  void* lpSurface;                // first byte of the surface while locked
+  DDCOLORKEY ddckCKDestOverlay;   // not used
+  DDCOLORKEY ddckCKDestBlt;       // not used
+  DDCOLORKEY ddckCKSrcOverlay;    // not used
+  DDCOLORKEY ddckCKSrcBlt;        // not used
+  DDPIXELFORMAT ddpfPixelFormat;  // the pixel format
+  DDSCAPS ddsCaps;                // the capabilities
 };
 constexpr DWORD kSurfaceDescSize = 108;
 
 // A surface: memory of height rows of pitch bytes.
 class IDirectDrawSurface {
  public:
+  // The surface attached with `caps` (the back buffer of a chain).
   virtual HRESULT GetAttachedSurface(const DDSCAPS* caps, IDirectDrawSurface** out) = 0;
+  // Size, pitch, pixel format and caps into desc.
   virtual HRESULT GetSurfaceDesc(DDSURFACEDESC* desc) = 0;
   // Locks the whole surface (rect must be null) and fills desc->lpSurface.
   virtual HRESULT Lock(RECT* rect, DDSURFACEDESC* desc, DWORD flags, void* event) = 0;
-  virtual HRESULT Unlock(void* surfaceData) = 0;
+  virtual HRESULT Unlock(void* surfaceData) = 0;  // Ends a lock.
   // Exchanges the front and back buffer of a flipping chain and shows the new front.
   virtual HRESULT Flip(IDirectDrawSurface* target, DWORD flags) = 0;
   // Copies the whole of `source` (srcRect null) with its top-left corner at (x, y).
@@ -399,10 +409,11 @@ class IDirectDrawSurface {
                           DWORD flags) = 0;
   // DD_OK, or DDERR_SURFACELOST while the surface memory is gone.
   virtual HRESULT IsLost() = 0;
+  // Gives lost memory back; 0 when the object can be used again.
   virtual HRESULT Restore() = 0;
   // A device context to draw text into the surface.
   virtual HRESULT GetDC(HDC* out) = 0;
-  virtual HRESULT ReleaseDC(HDC dc) = 0;
+  virtual HRESULT ReleaseDC(HDC dc) = 0;  // Gives back a device context from GetDC.
   // Frees the surface (and the surfaces attached to it); returns 0.
   virtual uint32_t Release() = 0;
 
@@ -410,13 +421,17 @@ class IDirectDrawSurface {
   virtual ~IDirectDrawSurface() = default;
 };
 
+// The draw device: cooperative level, display mode and surfaces.
 class IDirectDraw {
  public:
+  // DDSCL_NORMAL, or DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN.
   virtual HRESULT SetCooperativeLevel(HWND window, DWORD flags) = 0;
+  // Full screen only: the screen mode.
   virtual HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel) = 0;
+  // A surface as desc asks; outer must be null.
   virtual HRESULT CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** out,
                                 void* outer) = 0;
-  virtual uint32_t Release() = 0;
+  virtual uint32_t Release() = 0;  // Frees the object; returns 0.
 
  protected:
   virtual ~IDirectDraw() = default;
@@ -459,65 +474,75 @@ constexpr LONG DSBPAN_CENTER = 0;
 constexpr LONG DSBPAN_RIGHT = 10000;
 constexpr uint16_t WAVE_FORMAT_PCM = 1;
 
+// A PCM format.
 struct WAVEFORMATEX {
-  uint16_t wFormatTag;
-  uint16_t nChannels;
-  DWORD nSamplesPerSec;
-  DWORD nAvgBytesPerSec;
-  uint16_t nBlockAlign;
-  uint16_t wBitsPerSample;
-  uint16_t cbSize;
+  uint16_t wFormatTag;      // 1: PCM
+  uint16_t nChannels;       // 1 or 2
+  DWORD nSamplesPerSec;     // frames per second
+  DWORD nAvgBytesPerSec;    // nSamplesPerSec * nBlockAlign
+  uint16_t nBlockAlign;     // bytes per frame
+  uint16_t wBitsPerSample;  // 8 or 16
+  uint16_t cbSize;          // extra format bytes (0)
 };
 
 // Buffer description; dwSize must be kBufferDescSize.
 struct DSBUFFERDESC {
-  DWORD dwSize;
-  DWORD dwFlags;
-  DWORD dwBufferBytes;
-  DWORD dwReserved;
-  WAVEFORMATEX* lpwfxFormat;
-  GUID guid3DAlgorithm;
+  DWORD dwSize;               // byte size of this record, set by the caller
+  DWORD dwFlags;              // which members are valid, or the record's flag bits
+  DWORD dwBufferBytes;        // byte size of the buffer
+  DWORD dwReserved;           // 0
+  WAVEFORMATEX* lpwfxFormat;  // the PCM format of the buffer
+  GUID guid3DAlgorithm;       // not used
 };
 constexpr DWORD kBufferDescSize = 36;
 
 // Buffer capabilities; dwSize must be kBufferCapsSize.
 struct DSBCAPS {
-  DWORD dwSize;
-  DWORD dwFlags;
-  DWORD dwBufferBytes;
-  DWORD dwUnlockTransferRate;
-  DWORD dwPlayCpuOverhead;
+  DWORD dwSize;                // byte size of this record, set by the caller
+  DWORD dwFlags;               // which members are valid, or the record's flag bits
+  DWORD dwBufferBytes;         // byte size of the buffer
+  DWORD dwUnlockTransferRate;  // not measured (0)
+  DWORD dwPlayCpuOverhead;     // not measured (0)
 };
 constexpr DWORD kBufferCapsSize = 20;
 
+// A sound buffer: PCM memory with a play position, volume, pan and playing flag.
 class IDirectSoundBuffer {
  public:
-  virtual HRESULT GetCaps(DSBCAPS* caps) = 0;
+  virtual HRESULT GetCaps(DSBCAPS* caps) = 0;  // Flags and byte size into caps.
+  // Locks `bytes` from `offset`: one or two regions of the buffer memory.
   virtual HRESULT Lock(DWORD offset, DWORD bytes, void** region1, DWORD* bytes1,
                        void** region2, DWORD* bytes2, DWORD flags) = 0;
+  // Ends a lock; the samples written are converted for the mixer.
   virtual HRESULT Unlock(void* region1, DWORD bytes1, void* region2, DWORD bytes2) = 0;
+  // Gives lost memory back; 0 when the object can be used again.
   virtual HRESULT Restore() = 0;
+  // Play and write positions in bytes.
   virtual HRESULT GetCurrentPosition(DWORD* play, DWORD* write) = 0;
-  virtual HRESULT SetCurrentPosition(DWORD position) = 0;
-  virtual HRESULT GetStatus(DWORD* status) = 0;
+  virtual HRESULT SetCurrentPosition(DWORD position) = 0;  // Where the next play starts, in bytes.
+  virtual HRESULT GetStatus(DWORD* status) = 0;            // DSBSTATUS_ bits.
   // Hundredths of a decibel, DSBVOLUME_MIN to DSBVOLUME_MAX.
   virtual HRESULT SetVolume(LONG volume) = 0;
   // DSBPAN_LEFT to DSBPAN_RIGHT.
   virtual HRESULT SetPan(LONG pan) = 0;
+  // Starts playing, once to the end (flags 0).
   virtual HRESULT Play(DWORD reserved, DWORD priority, DWORD flags) = 0;
-  virtual HRESULT Stop() = 0;
-  virtual uint32_t Release() = 0;
+  virtual HRESULT Stop() = 0;      // Stops; the position stays.
+  virtual uint32_t Release() = 0;  // Frees the object; returns 0.
 
  protected:
   virtual ~IDirectSoundBuffer() = default;
 };
 
+// The sound device: cooperative level and buffers.
 class IDirectSound {
  public:
+  // DSSCL_NORMAL or another level.
   virtual HRESULT SetCooperativeLevel(HWND window, DWORD level) = 0;
+  // A buffer as desc asks; outer must be null.
   virtual HRESULT CreateSoundBuffer(const DSBUFFERDESC* desc, IDirectSoundBuffer** out,
                                     void* outer) = 0;
-  virtual uint32_t Release() = 0;
+  virtual uint32_t Release() = 0;  // Frees the object; returns 0.
 
  protected:
   virtual ~IDirectSound() = default;

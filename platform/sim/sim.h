@@ -49,11 +49,11 @@ void SetScreen(int width, int height, int bitsPerPixel);
 ScreenInfo GetScreen();
 // RGB masks of every new 16-bit surface. Default: kMasks565.
 struct Masks {
-  uint32_t red, green, blue;
+  uint32_t red, green, blue;  // the channel masks
 };
-constexpr Masks kMasks565 = {0xF800, 0x07E0, 0x001F};
-constexpr Masks kMasks555 = {0x7C00, 0x03E0, 0x001F};
-void SetPixelMasks(Masks masks);
+constexpr Masks kMasks565 = {0xF800, 0x07E0, 0x001F};  // 5-6-5
+constexpr Masks kMasks555 = {0x7C00, 0x03E0, 0x001F};  // 5-5-5
+void SetPixelMasks(Masks masks);                       // The masks of surfaces made from now on.
 // New surfaces exactly `width` pixels wide get `pitchBytes` per row (for
 // example 1664 for 800). Other widths keep width * 2. The layer refuses a
 // pitch below the row's size.
@@ -69,7 +69,7 @@ void MarkLost(SurfaceRole role);
 // ---------------------------------------------------------------------------
 // Faults and call counts
 
-constexpr int kAlways = -1;
+constexpr int kAlways = -1;  // FailOperation `times`: every call
 // The next `times` calls of `operation` (a name listed at Backend::Fault)
 // return `result` instead of running, after `after` calls that run normally.
 // `times` kAlways fails every call from then on. Rules for different
@@ -127,26 +127,27 @@ void StopAfterFrames(int frames);
 // ---------------------------------------------------------------------------
 // Records
 
+// A message box as it was shown.
 struct MessageBoxRecord {
-  HWND owner;
-  std::string text;
-  std::string caption;
-  UINT type;
+  HWND owner;           // owner window, or null
+  std::string text;     // the text
+  std::string caption;  // the caption
+  UINT type;            // MB_ flags
 };
 // Every message box shown since Reset, in order.
 const std::vector<MessageBoxRecord>& MessageBoxes();
 
 // A copy of presented pixels.
 struct Snapshot {
-  int width = 0, height = 0;
-  int pitch = 0;  // bytes per row of `pixels`
-  PixelFormat format{};
-  std::vector<uint8_t> pixels;
-  RECT changed{};  // desktop: the rectangle the copy wrote; front: all of it
-  int frame = 0;   // FramesRun() when it was presented
+  int width = 0, height = 0;    // pixels
+  int pitch = 0;                // bytes per row of `pixels`
+  PixelFormat format{};         // pixel format of `pixels`
+  std::vector<uint8_t> pixels;  // the rows, `pitch` bytes each
+  RECT changed{};               // desktop: the rectangle the copy wrote; front: all of it
+  int frame = 0;                // FramesRun() when it was presented
   // The 16-bit pixel at (x, y); 0 outside.
   uint16_t Pixel16(int x, int y) const;
-  bool empty() const { return pixels.empty(); }
+  bool empty() const { return pixels.empty(); }  // true before anything was presented
 };
 // Presentations since Reset (windowed copies and flips).
 int PresentCount();
