@@ -187,14 +187,7 @@ bool WinDX::StartDirectSound() {
 
 bool WinDX::CleanUp() {
   // The sound device and its buffers live until the process ends.
-  if (backSurface != nullptr) {
-    backSurface->Release();
-    backSurface = nullptr;
-  }
-  if (primarySurface != nullptr) {
-    primarySurface->Release();
-    primarySurface = nullptr;
-  }
+  ReleaseSurfaces();
   if (directDraw != nullptr) {
     directDraw->Release();
     directDraw = nullptr;

@@ -74,7 +74,7 @@ bool CreateWithRetry(IDirectDraw* device, DDSURFACEDESC& desc, IDirectDrawSurfac
 // ---------------------------------------------------------------------------
 // CreateSurface
 
-bool WinDX::CreateSurface() {
+void WinDX::ReleaseSurfaces() {
   if (backSurface != nullptr) {
     backSurface->Release();
     backSurface = nullptr;
@@ -83,6 +83,10 @@ bool WinDX::CreateSurface() {
     primarySurface->Release();
     primarySurface = nullptr;
   }
+}
+
+bool WinDX::CreateSurface() {
+  ReleaseSurfaces();
   if (directDraw == nullptr) {  // called before the draw device was started
     status = FRONTSURFACE_FAILED;
     return false;

@@ -219,6 +219,10 @@ class WinDX {
   platform::IDirectDrawSurface* backSurface;     // the back buffer
   platform::IDirectSound* directSound;           // the sound device, kept until the process ends
   SoundRegistry sounds;  // the shared sound format and the buffers made so far
+
+ private:
+  // Releases the back buffer, then the primary surface, where set.
+  void ReleaseSurfaces();
 };
 
 // The one display context.

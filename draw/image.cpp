@@ -103,6 +103,11 @@ Image::Image(int32_t width, int32_t height, uint8_t flags) : Image() {
 }
 
 Image::~Image() {
+  ReleasePlanes();
+  flags = 0;
+}
+
+void Image::ReleasePlanes() {
   delete[] pixels;
   delete[] alpha;
   pixels = nullptr;
@@ -111,7 +116,6 @@ Image::~Image() {
   alphaBytes = 0;
   width = 0;
   height = 0;
-  flags = 0;
 }
 
 // ---- planes
@@ -121,14 +125,7 @@ void Image::Create(int32_t newWidth, int32_t newHeight, uint8_t newFlags) {
   const int bpp = BytesPerPixel(newFlags);
   if (newWidth < 0 || newHeight < 0 || count * (bpp > 1 ? bpp : 1) > kMaxPlaneBytes) {
     // An impossible size makes an empty image rather than a short plane.
-    delete[] pixels;
-    delete[] alpha;
-    pixels = nullptr;
-    alpha = nullptr;
-    pixelBytes = 0;
-    alphaBytes = 0;
-    width = 0;
-    height = 0;
+    ReleasePlanes();
     flags = newFlags;
     return;
   }

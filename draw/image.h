@@ -83,4 +83,8 @@ class Image {
   // Passes over the planes never touch bytes beyond these sizes.
   size_t pixelBytes;
   size_t alphaBytes;
+
+ private:
+  // Frees both planes and makes the image empty (0 x 0).
+  void ReleasePlanes();
 };
