@@ -12,11 +12,11 @@ set(ZORVO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Zorvo)
 # own internals (*_internal.h, the sdl backend, the mixer and sound device,
 # text rasterisation, the draw kernels) are not installed.
 set(ZORVO_PUBLIC_HEADERS
+    core/debug_log.h
+    core/status.h
     display/app.h
-    display/debug_log.h
     display/pixel_layout.h
     display/screenshot.h
-    display/status.h
     display/windx.h
     draw/blit.h
     draw/image.h

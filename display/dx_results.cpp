@@ -2,7 +2,7 @@
 // for applications that want to diagnose a failure.
 #include <iterator>
 
-#include "display/debug_log.h"
+#include "core/debug_log.h"
 #include "display/windx.h"
 
 using namespace platform;

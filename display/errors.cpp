@@ -2,7 +2,7 @@
 // and the message box plus debug-log entry that show the current code.
 #include <string>
 
-#include "display/debug_log.h"
+#include "core/debug_log.h"
 #include "display/windx.h"
 
 using namespace platform;

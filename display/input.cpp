@@ -1,6 +1,6 @@
 // The window procedure and the input state: key states, the stack of typed
 // characters, the mouse, focus and activation, window moves and closing.
-#include "display/debug_log.h"
+#include "core/debug_log.h"
 #include "display/windx.h"
 
 using namespace platform;

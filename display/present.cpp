@@ -3,7 +3,7 @@
 // desktop otherwise), the clip rectangle and text drawn through a device context.
 #include <cstring>
 
-#include "display/debug_log.h"
+#include "core/debug_log.h"
 #include "display/windx.h"
 
 using namespace platform;

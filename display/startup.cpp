@@ -1,7 +1,7 @@
 // Start-up and shut-down of the display context: the window class, the main
 // window, the draw device and the sound device. Every step leaves its status
 // code in `status`; nothing here shows an error (the entry point reports it).
-#include "display/debug_log.h"
+#include "core/debug_log.h"
 #include "display/windx.h"
 
 using namespace platform;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "display/debug_log.h"
+#include "core/debug_log.h"
 #include "display/pixel_layout.h"
 #include "display/windx.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "display/status.h"
+#include "core/status.h"
 #include "platform/platform.h"
 
 class Image;
@@ -181,7 +181,7 @@ class WinDX {
   ImageRoutine additiveRoutine;       // DrawAdditive, set by CreateSurface
   platform::HINSTANCE instance;       // given by the entry point
   int32_t showCommand;                // show command given by the entry point
-  int32_t status;                     // status code (display/status.h)
+  int32_t status;                     // status code (core/status.h)
   int32_t reqFullscreen;              // fullscreen argument of Initialize
   int32_t reqXres;                    // xres argument of Initialize
   int32_t reqYres;                    // yres argument of Initialize

@@ -27,7 +27,7 @@
 
 #include "display/app.h"
 #include "display/screenshot.h"
-#include "display/status.h"
+#include "core/status.h"
 #include "display/windx.h"
 #include "platform/sim/sim.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "display/debug_log.h"
+#include "core/debug_log.h"
 #include "fileio/exit_hook.h"
 
 // ---------------------------------------------------------------------------

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "display/debug_log.h"
+#include "core/debug_log.h"
 #include "display/windx.h"
 #include "platform/platform.h"
 #include "platform/sim/sim.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "display/debug_log.h"
+#include "core/debug_log.h"
 #include "math/matrix_internal.h"
 #include "math/vector.h"
 

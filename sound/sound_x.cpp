@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "display/debug_log.h"
+#include "core/debug_log.h"
 #include "fileio/byte_order.h"
 #include "fileio/file.h"
 

@@ -12,7 +12,7 @@
 
 #include "app/dotfield.h"
 #include "display/app.h"
-#include "display/status.h"
+#include "core/status.h"
 #include "display/windx.h"
 #include "platform/sim/sim.h"
 #include "tests/app/dotfield_expect.h"

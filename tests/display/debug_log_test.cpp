@@ -1,4 +1,4 @@
-#include "display/debug_log.h"
+#include "core/debug_log.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "display/app.h"
-#include "display/debug_log.h"
+#include "core/debug_log.h"
 #include "display/windx.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/test_app.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "display/debug_log.h"
+#include "core/debug_log.h"
 #include "display/windx.h"
 #include "tests/support/test_support.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "display/debug_log.h"
+#include "core/debug_log.h"
 #include "display/windx.h"
 #include "draw/image.h"
 #include "platform/sim/sim.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "display/pixel_layout.h"
-#include "display/status.h"
+#include "core/status.h"
 #include "display/windx.h"
 #include "draw/image.h"
 #include "fileio/tiff.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "display/debug_log.h"
+#include "core/debug_log.h"
 #include "tests/support/test_support.h"
 
 namespace {

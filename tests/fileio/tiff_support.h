@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "display/debug_log.h"
+#include "core/debug_log.h"
 #include "fileio/exit_hook.h"
 #include "platform/sim/sim.h"
 #include "tests/support/test_support.h"

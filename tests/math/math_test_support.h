@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "display/debug_log.h"
+#include "core/debug_log.h"
 #include "math/matrix_internal.h"
 #include "tests/support/test_support.h"
 

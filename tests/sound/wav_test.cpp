@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "display/debug_log.h"
+#include "core/debug_log.h"
 #include "sound/sound_x.h"
 #include "tests/sound/wav_builder.h"
 #include "tests/support/test_support.h"

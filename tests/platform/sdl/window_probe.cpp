@@ -18,7 +18,7 @@
 #include <string>
 
 #include "display/app.h"
-#include "display/debug_log.h"
+#include "core/debug_log.h"
 #include "display/windx.h"
 
 namespace {

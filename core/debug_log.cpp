@@ -1,4 +1,4 @@
-#include "display/debug_log.h"
+#include "core/debug_log.h"
 
 // Built first and destroyed last of all static objects (the lowest priority
 // number GCC and clang allow for user code), so every other static object may
