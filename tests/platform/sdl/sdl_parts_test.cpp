@@ -151,7 +151,8 @@ TEST(SdlPresent, ExpansionReplicatesChannelBits) {
   EXPECT_EQ(got[3], 0xFF000000u);  // the unused top bit shows nothing
 }
 
-// A sink that writes a counting ramp: left n, right -n.
+// A sink that writes a counting ramp from 1: left n, right -n, so that no
+// frame of it is silent.
 class RampSink final : public AudioSink {
  public:
   void Mix(int16_t* out, int frames) override {
@@ -165,7 +166,7 @@ class RampSink final : public AudioSink {
   long mixed() const { return mixed_.load(); }
 
  private:
-  int next_ = 0;
+  int next_ = 1;
   std::atomic<long> mixed_{0};
 };
 
@@ -179,7 +180,10 @@ bool WaitUntil(const std::function<bool()>& done) {
 }
 
 // The device pulls from the sink on its own thread, stops while locked and
-// for good once closed; what it plays is what the sink mixed.
+// for good once closed; what it plays is what the sink mixed. SDL opens the
+// device paused with its thread already running, and a paused device plays
+// silent buffers: the stream may begin with whole buffers of silence, written
+// before the sink was first asked, and holds the ramp from then on.
 TEST(SdlAudio, OutputPullsFromTheSink) {
   testing_support::ScopedWorkDir dir;
   setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -206,11 +210,16 @@ TEST(SdlAudio, OutputPullsFromTheSink) {
   EXPECT_EQ(sink.mixed(), closed);
 
   const std::string raw = testing_support::ReadFile("out.raw");
-  ASSERT_GE(raw.size(), 4096u * 4);
   const auto* samples = reinterpret_cast<const int16_t*>(raw.data());
+  const size_t frames = raw.size() / 4;
+  size_t silent = 0;
+  while (silent < frames && samples[2 * silent] == 0 && samples[2 * silent + 1] == 0) ++silent;
+  constexpr size_t kDeviceBufferFrames = 1024;  // what the disk driver writes at a time
+  EXPECT_EQ(silent % kDeviceBufferFrames, 0u) << silent << " silent frames";
+  ASSERT_GE(frames - silent, 4096u) << silent << " silent frames";
   for (int i = 0; i < 4096; ++i) {
-    ASSERT_EQ(samples[2 * i], static_cast<int16_t>(i)) << i;
-    ASSERT_EQ(samples[2 * i + 1], static_cast<int16_t>(-i)) << i;
+    ASSERT_EQ(samples[2 * (silent + i)], static_cast<int16_t>(i + 1)) << i;
+    ASSERT_EQ(samples[2 * (silent + i) + 1], static_cast<int16_t>(-(i + 1))) << i;
   }
 }
 
