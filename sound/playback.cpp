@@ -48,6 +48,24 @@ int SampleBytes(int bits) {
   return (bits + 7) / 8;
 }
 
+// The format a buffer holding `sound` would have on its own: 8-bit samples
+// stay 8-bit, wider ones become 16-bit, more than two channels become two.
+// False when no buffer can hold the sound (no channels, a width outside 8 to
+// 32 bits, a rate a buffer cannot play); `format` then holds its own fields.
+struct BufferFormat {
+  int32_t channels, bits, rate;
+};
+bool BufferFormatOf(const SoundX& sound, BufferFormat& format) {
+  format = {sound.channels, sound.bits, sound.rate};
+  if (sound.channels == 0 || sound.bits < 8 || sound.bits > 32 || sound.rate < SoundX::kMinRate ||
+      sound.rate > SoundX::kMaxRate) {
+    return false;
+  }
+  format.channels = std::min<int32_t>(sound.channels, 2);
+  format.bits = sound.bits == 8 ? 8 : 16;
+  return true;
+}
+
 // Sample `index` of `sound` as a signed 16-bit value: unsigned 8-bit samples
 // are centred on 0, wider samples give their two most significant bytes.
 int32_t SampleAt(const SoundX& sound, int sampleBytes, int64_t index) {
@@ -60,10 +78,12 @@ int32_t SampleAt(const SoundX& sound, int sampleBytes, int64_t index) {
 
 // Writes the samples of `sound` into `out`, laid out as `frames` frames of the
 // buffer format (`channels`, `bits`). The sound's samples go in unchanged when
-// the formats match; otherwise each is converted: channels are duplicated
-// (mono to stereo) or averaged (stereo to mono), widths are rescaled. At most
-// the sound's own frames are copied, never more than its data holds; the rest
-// of `out` is silence.
+// the formats match; otherwise each is converted: a mono sound is copied to
+// both channels, and with more channels than the buffer has, buffer channel c
+// is the average of the sound's channels c, c + n, c + 2n... (n the buffer's
+// channels: all of them for a mono buffer, the even and the odd ones for a
+// stereo one); widths are rescaled. At most the sound's own frames are
+// copied, never more than its data holds; the rest of `out` is silence.
 void CopySamples(const SoundX& sound, int channels, int bits, int64_t frames,
                  std::vector<uint8_t>& out) {
   const int outBytes = bits / 8;  // 1 or 2: a buffer holds 8- or 16-bit samples
@@ -86,10 +106,13 @@ void CopySamples(const SoundX& sound, int channels, int bits, int64_t frames,
     const int64_t first = frame * sound.channels;
     for (int c = 0; c < channels; ++c) {
       int32_t value;
-      if (channels == 1) {
+      if (sound.channels > channels) {
         int64_t sum = 0;
-        for (int s = 0; s < sound.channels; ++s) sum += SampleAt(sound, inBytes, first + s);
-        value = static_cast<int32_t>(sum / sound.channels);
+        int count = 0;
+        for (int s = c; s < sound.channels; s += channels, ++count) {
+          sum += SampleAt(sound, inBytes, first + s);
+        }
+        value = static_cast<int32_t>(sum / count);
       } else {
         value = SampleAt(sound, inBytes, first + std::min<int>(c, sound.channels - 1));
       }
@@ -102,6 +125,35 @@ void CopySamples(const SoundX& sound, int channels, int bits, int64_t frames,
       }
     }
   }
+}
+
+// Creates the buffer of registry entry `index` in the shared format, sized
+// for its sound's frames; the platform's result (null entry on failure).
+HRESULT CreateBuffer(WinDX& dx, int32_t index) {
+  SoundRegistry& r = dx.sounds;
+  r.bufferList[index] = nullptr;
+  // No sound has set the shared format yet: there is no format to ask for.
+  if (r.bits == 0 || dx.directSound == nullptr) return DSERR_NODRIVER;
+  const SoundX& sound = *r.soundList[index];
+  WAVEFORMATEX format{};
+  format.wFormatTag = WAVE_FORMAT_PCM;
+  format.nChannels = static_cast<uint16_t>(r.channels);
+  format.nSamplesPerSec = static_cast<DWORD>(r.rate);
+  format.wBitsPerSample = static_cast<uint16_t>(r.bits);
+  format.nBlockAlign = static_cast<uint16_t>(r.channels * (r.bits / 8));
+  format.nAvgBytesPerSec = static_cast<DWORD>(r.rate) * format.nBlockAlign;
+  format.cbSize = 0;
+  DSBUFFERDESC desc{};
+  desc.dwSize = kBufferDescSize;
+  desc.dwFlags = DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLPAN | DSBCAPS_CTRLVOLUME;
+  // A size beyond what a DWORD holds is one no buffer can have: the create
+  // call refuses it.
+  const int64_t bytes = static_cast<int64_t>(sound.frames) * format.nBlockAlign;
+  desc.dwBufferBytes = bytes < 0 || bytes > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<DWORD>(bytes);
+  desc.lpwfxFormat = &format;
+  const HRESULT result = dx.directSound->CreateSoundBuffer(&desc, &r.bufferList[index], nullptr);
+  if (result < 0) r.bufferList[index] = nullptr;
+  return result;
 }
 
 }  // namespace
@@ -134,50 +186,40 @@ int32_t WinDX::AddBuffer(SoundX& sound) {
 
   const int32_t index = r.soundCount;
   r.soundList[index] = &sound;
-  if (index == 0) {
-    r.channels = sound.channels;
-    r.bits = sound.bits;
-    r.rate = sound.rate;
-  } else {
-    if (sound.channels != r.channels) SetError(SOUNDMATCH_FAILED);
-    if (sound.bits != r.bits) SetError(SOUNDMATCH_FAILED);
-    if (sound.rate != r.rate) SetError(SOUNDMATCH_FAILED);
-  }
-
   r.bufferList[index] = nullptr;
-  WAVEFORMATEX format{};
-  format.wFormatTag = WAVE_FORMAT_PCM;
-  format.nChannels = static_cast<uint16_t>(r.channels);
-  format.nSamplesPerSec = static_cast<DWORD>(r.rate);
-  format.wBitsPerSample = static_cast<uint16_t>(r.bits);
-  format.nBlockAlign = static_cast<uint16_t>(r.channels * (r.bits / 8));
-  format.nAvgBytesPerSec = static_cast<DWORD>(r.rate) * format.nBlockAlign;
-  format.cbSize = 0;
-  DSBUFFERDESC desc{};
-  desc.dwSize = kBufferDescSize;
-  desc.dwFlags = DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLPAN | DSBCAPS_CTRLVOLUME;
-  // A size beyond what a DWORD holds is one no buffer can have: the create
-  // call refuses it.
-  const int64_t bytes = static_cast<int64_t>(sound.frames) * format.nBlockAlign;
-  desc.dwBufferBytes = bytes < 0 || bytes > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<DWORD>(bytes);
-  desc.lpwfxFormat = &format;
-
-  HRESULT result = DSERR_NODRIVER;  // no sound device: nothing can be created
-  if (directSound != nullptr) {
-    result = directSound->CreateSoundBuffer(&desc, &r.bufferList[index], nullptr);
-  }
-  if (result < 0) {
-    r.bufferList[index] = nullptr;
-    SetError(SOUNDCREATE_FAILED);
-  }
   r.soundCount = index + 1;
+  // The first sound that a buffer can hold sets the shared format, always
+  // one a buffer can have; later sounds are compared with it as they would
+  // be buffered on their own, so a 24-bit sound in a 16-bit registry is no
+  // mismatch. A sound no buffer can hold sets nothing.
+  BufferFormat own;
+  const bool bufferable = BufferFormatOf(sound, own);
+  if (r.bits == 0 || index == 0) {
+    if (bufferable) {
+      r.channels = own.channels;
+      r.bits = own.bits;
+      r.rate = own.rate;
+    }
+  } else {
+    if (own.channels != r.channels) SetError(SOUNDMATCH_FAILED);
+    if (own.bits != r.bits) SetError(SOUNDMATCH_FAILED);
+    if (own.rate != r.rate) SetError(SOUNDMATCH_FAILED);
+  }
+  if (CreateBuffer(*this, index) < 0) SetError(SOUNDCREATE_FAILED);
   return index;
 }
 
 void WinDX::FillBuffer(SoundX& sound) {
-  if (sound.bufferIndex == -1) sound.bufferIndex = AddBuffer(sound);
+  if (sound.bufferIndex == -1) {
+    sound.bufferIndex = AddBuffer(sound);
+  } else if (BufferOf(*this, sound) == nullptr && sound.bufferIndex < sounds.soundCount &&
+             sounds.soundList[sound.bufferIndex] == &sound) {
+    // Its creation failed before and was reported then: ask again, in the
+    // same entry, and say nothing when it fails once more.
+    CreateBuffer(*this, sound.bufferIndex);
+  }
   IDirectSoundBuffer* buffer = BufferOf(*this, sound);
-  if (buffer == nullptr) return;
+  if (buffer == nullptr) return;  // still to be filled: the next play tries again
 
   const int32_t block = sounds.channels * (sounds.bits / 8);
   DSBCAPS caps{};
@@ -216,26 +258,28 @@ void WinDX::FillBuffer(SoundX& sound) {
       status = SOUNDPRIORITY_FAIL;
     }
     ReportError();
-  } else {
-    // The locked regions, taken as one run of bytes; only whole frames of the
-    // shared format are written.
-    const int64_t lockedBytes = static_cast<int64_t>(bytes1) + (region2 != nullptr ? bytes2 : 0);
-    const int64_t frames = block > 0 ? lockedBytes / block : 0;
-    std::vector<uint8_t> samples;
-    bool copied = false;
-    try {
-      samples.resize(static_cast<size_t>(lockedBytes));
-      copied = true;
-    } catch (const std::bad_alloc&) {
-    }
-    if (copied) {
-      CopySamples(sound, sounds.channels, sounds.bits, frames, samples);
-      std::memcpy(region1, samples.data(), bytes1);
-      if (region2 != nullptr && bytes2 > 0) std::memcpy(region2, samples.data() + bytes1, bytes2);
-    }
-    buffer->Unlock(region1, bytes1, region2, bytes2);
+    return;  // nothing was written: the next play fills the buffer
   }
-  sound.needsFill = 0;
+
+  // The locked regions, taken as one run of bytes; only whole frames of the
+  // shared format are written.
+  const int64_t lockedBytes = static_cast<int64_t>(bytes1) + (region2 != nullptr ? bytes2 : 0);
+  const int64_t frames = block > 0 ? lockedBytes / block : 0;
+  std::vector<uint8_t> samples;
+  bool copied = false;
+  try {
+    samples.resize(static_cast<size_t>(lockedBytes));
+    copied = true;
+  } catch (const std::bad_alloc&) {
+  }
+  if (copied) {
+    CopySamples(sound, sounds.channels, sounds.bits, frames, samples);
+    std::memcpy(region1, samples.data(), bytes1);
+    if (region2 != nullptr && bytes2 > 0) std::memcpy(region2, samples.data() + bytes1, bytes2);
+  }
+  buffer->Unlock(region1, bytes1, region2, bytes2);
+  // Without memory for the conversion nothing was written either.
+  if (copied) sound.needsFill = 0;
 }
 
 // ---------------------------------------------------------------------------

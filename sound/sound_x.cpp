@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "core/debug_log.h"
 #include "fileio/byte_order.h"
@@ -30,6 +31,15 @@ bool ReadUS(File& file, ByteOrder& order, uint16_t& out) {
   if (file.ReadShort(raw) != FILE_OK) return false;
   out = order.ReadUS(raw);
   return true;
+}
+
+// Writes why a file was not loaded to the debug log; false, for LoadWav to
+// return.
+bool Refuse(const char* reason) {
+  std::string line = "SoundX::LoadWav: ";
+  line += reason;
+  debugLog.Write(line.c_str());
+  return false;
 }
 
 // Zero-filled memory of `bytes` bytes, or null when it cannot be had.
@@ -81,33 +91,52 @@ bool SoundX::LoadWav(const char* name) {
   ByteOrder order;
   order.SetOrder(LBF);
 
-  // The fixed chunk sequence. `file` closes itself on every early return.
-  int32_t riffSize = 0, formatSize = 0;
-  uint16_t formatTag = 0;
-  if (!CheckTag(file, order, "RIFF") || !ReadValue(file, order, riffSize) ||
-      !CheckTag(file, order, "WAVE") || !CheckTag(file, order, "fmt ") ||
-      !ReadValue(file, order, formatSize) || formatSize != 16 || !ReadUS(file, order, formatTag) ||
-      formatTag != 1) {
-    return false;
+  // The fixed chunk sequence, read into locals: the sound changes only once
+  // the whole header is accepted and its samples are in memory. `file` closes
+  // itself on every early return.
+  if (!CheckTag(file, order, "RIFF")) return Refuse("Not a RIFF file.\n");
+  int32_t riffSize = 0;
+  if (!ReadValue(file, order, riffSize) || !CheckTag(file, order, "WAVE")) {
+    return Refuse("Not a WAVE file.\n");
   }
-  // Each field is kept as soon as it is read.
-  uint32_t skipped = 0;
-  uint16_t blockAlign = 0;
-  if (!ReadUS(file, order, channels) || !ReadValue(file, order, rate) ||
-      file.ReadLong(skipped) != FILE_OK || file.ReadShort(blockAlign) != FILE_OK ||
-      !ReadUS(file, order, bits)) {
-    return false;
+  int32_t formatSize = 0;
+  if (!CheckTag(file, order, "fmt ") || !ReadValue(file, order, formatSize)) {
+    return Refuse("The format chunk does not follow the RIFF header.\n");
   }
-  // A format that leaves no sample frame to count, or no time to play it in.
-  if (channels == 0 || bits < 8 || bits > 32 || rate <= 0) return false;
+  if (formatSize != 16) {
+    return Refuse("The format chunk is not 16 bytes long (an extended format header).\n");
+  }
+  uint16_t formatTag = 0, newChannels = 0, newBits = 0, blockAlign = 0;
+  int32_t newRate = 0;
+  uint32_t byteRate = 0;
+  if (!ReadUS(file, order, formatTag)) return Refuse("The format chunk is cut short.\n");
+  if (formatTag != 1) return Refuse("The samples are not integer PCM.\n");
+  if (!ReadUS(file, order, newChannels) || !ReadValue(file, order, newRate) ||
+      file.ReadLong(byteRate) != FILE_OK || file.ReadShort(blockAlign) != FILE_OK ||
+      !ReadUS(file, order, newBits)) {
+    return Refuse("The format chunk is cut short.\n");
+  }
+  // A format that leaves no sample frame to count, that no sound buffer can
+  // play at its own speed, or whose samples are wider than any PCM sample.
+  if (newChannels == 0) return Refuse("The format has no channels.\n");
+  if (newBits < 8 || newBits > 32) {
+    return Refuse("Only 8 to 32 bits per sample can be read.\n");
+  }
+  if (newRate < kMinRate || newRate > kMaxRate) {
+    return Refuse("Only rates of 100 to 200000 samples per second can be played.\n");
+  }
   int32_t size = 0;
-  if (!CheckTag(file, order, "data") || !ReadValue(file, order, size)) return false;
+  if (!CheckTag(file, order, "data") || !ReadValue(file, order, size)) {
+    return Refuse("The data chunk does not follow the format chunk.\n");
+  }
 
   // The data size is the file's claim; what is there after the header is the
   // limit (streamed files leave 0xFFFFFFFF in the size).
   int32_t available = -1;
   if (file.Seek(-2) == 0) available = file.Tell();
-  if (available < 0 || file.Seek(kHeaderBytes) != 0) return false;
+  if (available < kHeaderBytes || file.Seek(kHeaderBytes) != 0) {
+    return Refuse("The file cannot be read to its end.\n");
+  }
   available -= kHeaderBytes;
   uint32_t claimed = static_cast<uint32_t>(size);
   if (claimed > static_cast<uint32_t>(available)) {
@@ -117,29 +146,29 @@ bool SoundX::LoadWav(const char* name) {
     claimed = static_cast<uint32_t>(available);
   }
   const int32_t newBytes = static_cast<int32_t>(claimed);
-  const int32_t frameBytes = channels * (bits / 8);
-  const int32_t newFrames = newBytes / frameBytes;
+  // Samples of 9 to 15 bits sit in 2 bytes, of 17 to 24 in 3, of 25 to 31 in
+  // 4, their bits at the top: a frame takes the whole bytes of every sample.
+  const int32_t readBytes = newChannels * SampleBytes(newBits);
 
   uint8_t* samples = AllocateSamples(newBytes);
-  if (samples == nullptr) {
-    debugLog.Write("SoundX::LoadWav: Unable to allocate the sample data.\n");
-    return false;
+  if (samples == nullptr) return Refuse("Unable to allocate the sample data.\n");
+  // One frame per read, never past the data's end; what a short read leaves
+  // is 0.
+  for (int32_t offset = 0; offset < newBytes; offset += readBytes) {
+    const int32_t count = newBytes - offset < readBytes ? newBytes - offset : readBytes;
+    if (file.Read(count, samples + offset) != FILE_OK) break;
   }
+  file.Close();
+
   delete[] data;
   data = samples;
   dataBytes = newBytes;
-  frames = newFrames;
+  channels = newChannels;
+  rate = newRate;
+  bits = newBits;
+  frames = newBytes / readBytes;
   duration = static_cast<float>(frames) / static_cast<float>(rate);
-
-  // One frame per read, never past dataBytes; what a short read leaves is 0.
-  const int32_t readBytes = channels * SampleBytes(bits);
-  for (int32_t offset = 0; offset < dataBytes; offset += readBytes) {
-    const int32_t count = dataBytes - offset < readBytes ? dataBytes - offset : readBytes;
-    if (file.Read(count, data + offset) != FILE_OK) break;
-  }
-
   needsFill = 1;
-  file.Close();
   return true;
 }
 
@@ -154,7 +183,7 @@ void SoundX::Truncate(float seconds) {
   }
   int64_t newFrames = static_cast<int64_t>(static_cast<double>(rate) * seconds);
   if (newFrames > frames) newFrames = frames;
-  int64_t newBytes = static_cast<int64_t>(bits / 8) * channels * newFrames;
+  int64_t newBytes = static_cast<int64_t>(SampleBytes(bits)) * channels * newFrames;
   if (newBytes > dataBytes) newBytes = dataBytes;
   if (newBytes < 0) newBytes = 0;
 

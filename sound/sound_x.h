@@ -6,8 +6,11 @@
 //
 // LoadWav reads a PCM WAV file of one fixed layout: "RIFF", "WAVE", a 16-byte
 // "fmt " chunk and the "data" chunk, with nothing in between. Samples are
-// kept as the file stores them: 8-bit unsigned, 16-bit signed little-endian,
-// channels interleaved.
+// kept as the file stores them: 8-bit unsigned, wider ones signed
+// little-endian in whole bytes (9 to 16 bits in 2, 17 to 24 in 3, 25 to 32 in
+// 4), channels interleaved. Any channel count and width of 8 to 32 bits is
+// kept; playback converts it to what a sound buffer holds (8 or 16 bits, one
+// or two channels).
 #pragma once
 
 #include <cstdint>
@@ -26,10 +29,10 @@ class SoundX {
 
   // Loads a PCM WAV file. False when the file is missing, does not have the
   // layout above, has 0 channels, fewer than 8 or more than 32 bits per
-  // sample or a rate of 0, or its samples cannot be allocated. Fields read
-  // before a failing check (channels, rate, bits) keep their new values; the
-  // samples, their counts and needsFill change only on success. A data size
-  // beyond the end of the file is cut to what the file holds (logged).
+  // sample or a rate outside kMinRate..kMaxRate, or its samples cannot be
+  // allocated; every refusal but a missing file (which File logs) writes its
+  // reason to the debug log, and leaves the sound exactly as it was. A data
+  // size beyond the end of the file is cut to what the file holds (logged).
   bool LoadWav(const char* name);
   // Shortens the sound to `seconds` when it is longer than that; an equal or
   // greater length, or a sound without data, is left as it is.
@@ -44,6 +47,11 @@ class SoundX {
   // Reads a 4-byte value and converts it with the codec's ReadUL. False on a
   // short read (`out` is then unchanged).
   static bool ReadValue(File& file, ByteOrder& order, int32_t& out);
+
+  // The rates a sound buffer plays, in samples per second; LoadWav refuses
+  // files of other rates.
+  static constexpr int32_t kMinRate = 100;
+  static constexpr int32_t kMaxRate = 200000;
 
   // ---- fields, in this order
   int32_t rate;         // samples per second

@@ -177,6 +177,33 @@ TEST_F(PlaybackTest, MismatchedSoundsAreConvertedIntoTheBuffer) {
        {2, 8000, 8},
        std::string("\x80\xc0\x80\x40", 4),  // (0, 16384), (0, -16384)
        std::string("\x00\x20\x00\xe0", 4)},
+      {"24-bit into 16-bit: the two high bytes",
+       {1, 8000, 16},
+       {1, 8000, 24},
+       std::string("\x11\x22\x33\xaa\xbb\xcc", 6),
+       std::string("\x22\x33\xbb\xcc", 4)},
+      {"32-bit into 8-bit",
+       {1, 8000, 8},
+       {1, 8000, 32},
+       // 0x4000ffff, -0x40000000, 0, 0x7fffffff
+       std::string("\xff\xff\x00\x40\x00\x00\x00\xc0\x00\x00\x00\x00\xff\xff\xff\x7f", 16),
+       std::string("\xc0\x40\x80\xff", 4)},
+      {"12 bits in 2 bytes, unchanged",
+       {1, 8000, 16},
+       {1, 8000, 12},
+       std::string("\x10\x20\xf0\xff", 4),
+       std::string("\x10\x20\xf0\xff", 4)},
+      {"3 channels into stereo: even and odd ones averaged",
+       {2, 8000, 16},
+       {3, 8000, 16},
+       std::string("\x64\x00\x32\x00\x2c\x01", 6),  // (100, 50, 300)
+       std::string("\xc8\x00\x32\x00", 4)},
+      {"4 channels into mono",
+       {1, 8000, 16},
+       {4, 8000, 16},
+       // (100, 200, 300, 400), (-100, -200, -300, -400)
+       std::string("\x64\x00\xc8\x00\x2c\x01\x90\x01\x9c\xff\x38\xff\xd4\xfe\x70\xfe", 16),
+       std::string("\xfa\x00\x06\xff", 4)},
   };
   for (const Case& c : cases) {
     // A fresh registry: the first sound of each case sets the shared format.
@@ -187,6 +214,7 @@ TEST_F(PlaybackTest, MismatchedSoundsAreConvertedIntoTheBuffer) {
     Zorvo.Play(first, 0);
     Load(sound, c.sound, c.samples);
     Zorvo.Play(sound, 0);
+    ASSERT_NE(Zorvo.sounds.bufferList[sound.bufferIndex], nullptr) << c.what;
     EXPECT_EQ(Contents(sound), c.expected) << c.what;
   }
 }
@@ -305,9 +333,12 @@ TEST_F(PlaybackTest, ALockLostThroughTenRestoresIsReported) {
   EXPECT_EQ(Zorvo.status, SOUNDLOST_FAIL);
   EXPECT_EQ(Reports("SOUNDLOST_FAIL"), 1);
   EXPECT_EQ(sim::MessageBoxes().size(), 1u);
-  EXPECT_EQ(sound.needsFill, 0) << "a failed lock still clears the flag";
+  EXPECT_EQ(sound.needsFill, 1) << "nothing was written: the sound is still to be filled";
   sim::ClearFaults();
   EXPECT_EQ(Contents(sound), std::string(200, '\0')) << "nothing was copied";
+  EXPECT_EQ(Zorvo.Play(sound, 0), DS_OK);
+  EXPECT_EQ(sound.needsFill, 0);
+  EXPECT_EQ(Pull(50), StereoRamp(50));
 }
 
 TEST_F(PlaybackTest, ALockThatComesBackWithinTenRestoresFills) {
@@ -356,7 +387,7 @@ TEST_F(PlaybackTest, EachLockFailureSetsItsCode) {
       EXPECT_NE(sim::MessageBoxes().back().text.find("Error: " + std::string(c.name)),
                 std::string::npos);
     }
-    EXPECT_EQ(sound.needsFill, 0);
+    EXPECT_EQ(sound.needsFill, 1) << c.name;
     EXPECT_EQ(Contents(sound), std::string(32, '\0')) << c.name;
   }
 }
@@ -372,27 +403,66 @@ TEST_F(PlaybackTest, AFailedCapabilityReadStillFills) {
   EXPECT_EQ(Contents(sound), std::string(reinterpret_cast<const char*>(sound.data), 80));
 }
 
-TEST_F(PlaybackTest, ASoundWithoutABufferKeepsItsIndexAndPlaysNothing) {
-  SoundX broken, next;
-  Load(broken, kStereo16At44100, StereoRamp(20));
-  Load(next, kStereo16At44100, StereoRamp(20));
-  sim::FailOperation("CreateSoundBuffer", DSERR_OUTOFMEMORY);
-  EXPECT_EQ(Zorvo.Play(broken, 0), DSERR_INVALIDCALL);
+// A failed creation is reported once; every later play or rewind asks for the
+// buffer again in the same entry, quietly, until it is made and heard.
+TEST_F(PlaybackTest, AFailedCreationIsAskedForAgainByTheNextPlay) {
+  SoundX sound, next;
+  const std::vector<int16_t> ramp = StereoRamp(40);
+  Load(sound, kStereo16At44100, ramp);
+  Load(next, kStereo16At44100, StereoRamp(20, 3));
+  sim::FailOperation("CreateSoundBuffer", DSERR_OUTOFMEMORY, 3);
+  EXPECT_EQ(Zorvo.Play(sound, 0), DSERR_INVALIDCALL);
   EXPECT_EQ(Reports("SOUNDCREATE_FAILED"), 1);
-  EXPECT_EQ(broken.bufferIndex, 0);
+  EXPECT_EQ(sound.bufferIndex, 0);
   EXPECT_EQ(Zorvo.sounds.bufferList[0], nullptr);
-  EXPECT_EQ(Zorvo.Rewind(broken), DSERR_INVALIDCALL);
-  EXPECT_EQ(Zorvo.PlayVolumePan(broken, 0, 1.0f, 0.0f), DSERR_INVALIDCALL);
-  Zorvo.Stop(broken);
-  EXPECT_EQ(Zorvo.sounds.soundCount, 1);
-  EXPECT_EQ(Reports("SOUNDCREATE_FAILED"), 1);
+  EXPECT_EQ(sound.needsFill, 1);
+  EXPECT_EQ(Zorvo.PlayVolumePan(sound, 0, 1.0f, 0.0f), DSERR_INVALIDCALL);
+  EXPECT_EQ(Zorvo.Rewind(sound), DSERR_INVALIDCALL);
+  EXPECT_EQ(sim::CallCount("CreateSoundBuffer"), 3);
+  Zorvo.Stop(sound);  // never creates
+  EXPECT_EQ(sim::CallCount("CreateSoundBuffer"), 3);
+  EXPECT_EQ(Reports("SOUNDCREATE_FAILED"), 1) << "a retry that fails says nothing more";
+  EXPECT_EQ(Peak(Pull(60), 2, 0), 0);
 
+  EXPECT_EQ(Zorvo.Play(sound, 0), DS_OK);
+  EXPECT_EQ(sound.bufferIndex, 0);
+  EXPECT_EQ(Zorvo.sounds.soundCount, 1);
+  EXPECT_NE(Zorvo.sounds.bufferList[0], nullptr);
+  EXPECT_EQ(sound.needsFill, 0);
+  EXPECT_EQ(Pull(40), ramp);
   EXPECT_EQ(Zorvo.Play(next, 0), DS_OK);
   EXPECT_EQ(next.bufferIndex, 1);
-  // A sound that was never loaded has no frames: no buffer can hold it.
+  EXPECT_EQ(sim::MessageBoxes().size(), 1u);
+
+  // A sound that was never loaded has no frames: no buffer can hold it, and
+  // it is reported once however often it is played.
   SoundX empty;
   EXPECT_EQ(Zorvo.Play(empty, 0), DSERR_INVALIDCALL);
+  EXPECT_EQ(Zorvo.Play(empty, 0), DSERR_INVALIDCALL);
   EXPECT_EQ(Reports("SOUNDCREATE_FAILED"), 2);
+}
+
+// A lock that fails once leaves the sound marked: it plays what the buffer
+// held, and the next play fills the buffer with the new samples.
+TEST_F(PlaybackTest, AFailedLockIsFilledByTheNextPlay) {
+  SoundX sound;
+  const std::vector<int16_t> first = StereoRamp(30);
+  Load(sound, kStereo16At44100, first);
+  ASSERT_EQ(Zorvo.Play(sound, 0), DS_OK);
+  EXPECT_EQ(Pull(30), first);
+
+  const std::vector<int16_t> second = StereoRamp(30, 5);
+  Load(sound, kStereo16At44100, second);
+  sim::FailOperation("SoundBuffer.Lock", DSERR_INVALIDPARAM);
+  EXPECT_EQ(Zorvo.Play(sound, 0), DS_OK);
+  EXPECT_EQ(Reports("SOUNDPARAM_FAIL"), 1);
+  EXPECT_EQ(sound.needsFill, 1);
+  EXPECT_EQ(Pull(30), first);
+
+  EXPECT_EQ(Zorvo.Play(sound, 0), DS_OK);
+  EXPECT_EQ(sound.needsFill, 0);
+  EXPECT_EQ(Pull(30), second);
+  EXPECT_EQ(sim::MessageBoxes().size(), 1u);
 }
 
 // ---------------------------------------------------------------------------

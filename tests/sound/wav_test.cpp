@@ -82,15 +82,15 @@ TEST(WavReaderTest, HeaderFieldsGiveFramesAndDuration) {
   EXPECT_EQ(5513.0f / 11025.0f, 0.50004535f);
 }
 
-// Every way the header can be refused, with what the sound keeps: the fields
-// read before the failing check take their new values, the samples and their
-// counts stay those of the previous load.
-TEST(WavReaderTest, RefusedHeadersKeepWhatWasReadBefore) {
+// Every way the header can be refused: the reason goes to the debug log and
+// the sound keeps every field and sample of the previous load.
+TEST(WavReaderTest, RefusedHeadersLeaveTheSoundAsItWas) {
   ScopedWorkDir dir;
+  debugLog.Open("debug.txt");
   struct Case {
     const char* what;
     Wav wav;
-    bool formatRead;  // channels, rate and bits were read before the refusal
+    const char* reason;  // after "SoundX::LoadWav: "
   };
   auto with = [](auto change) {
     Wav wav;
@@ -101,40 +101,55 @@ TEST(WavReaderTest, RefusedHeadersKeepWhatWasReadBefore) {
     change(wav);
     return wav;
   };
+  const char* kRates = "Only rates of 100 to 200000 samples per second can be played.";
+  const char* kBits = "Only 8 to 32 bits per sample can be read.";
   const Case cases[] = {
-      {"RIFF tag", with([](Wav& w) { w.riff = "RIFX"; }), false},
-      {"WAVE tag", with([](Wav& w) { w.wave = "AVI "; }), false},
-      {"fmt tag", with([](Wav& w) { w.fmt = "fmt_"; }), false},
-      {"extended format chunk", with([](Wav& w) { w.formatSize = 18; }), false},
-      {"not PCM", with([](Wav& w) { w.formatTag = 3; }), false},
+      {"RIFF tag", with([](Wav& w) { w.riff = "RIFX"; }), "Not a RIFF file."},
+      {"WAVE tag", with([](Wav& w) { w.wave = "AVI "; }), "Not a WAVE file."},
+      {"fmt tag", with([](Wav& w) { w.fmt = "fmt_"; }),
+       "The format chunk does not follow the RIFF header."},
+      {"extended format chunk", with([](Wav& w) { w.formatSize = 18; }),
+       "The format chunk is not 16 bytes long (an extended format header)."},
+      {"not PCM", with([](Wav& w) { w.formatTag = 3; }), "The samples are not integer PCM."},
       {"LIST chunk before data",
-       with([](Wav& w) { w.between = std::string("LIST\4\0\0\0INFO", 12); }), true},
-      {"data tag", with([](Wav& w) { w.data = "DATA"; }), true},
-      {"no channels", with([](Wav& w) { w.channels = 0; }), true},
-      {"4 bits", with([](Wav& w) { w.bits = 4; }), true},
-      {"40 bits", with([](Wav& w) { w.bits = 40; }), true},
-      {"rate 0", with([](Wav& w) { w.rate = 0; }), true},
+       with([](Wav& w) { w.between = std::string("LIST\4\0\0\0INFO", 12); }),
+       "The data chunk does not follow the format chunk."},
+      {"data tag", with([](Wav& w) { w.data = "DATA"; }),
+       "The data chunk does not follow the format chunk."},
+      {"no channels", with([](Wav& w) { w.channels = 0; }), "The format has no channels."},
+      {"0 bits", with([](Wav& w) { w.bits = 0; }), kBits},
+      {"4 bits", with([](Wav& w) { w.bits = 4; }), kBits},
+      {"33 bits", with([](Wav& w) { w.bits = 33; }), kBits},
+      {"64 bits", with([](Wav& w) { w.bits = 64; }), kBits},
+      {"rate 0", with([](Wav& w) { w.rate = 0; }), kRates},
+      {"rate 1", with([](Wav& w) { w.rate = 1; }), kRates},
+      {"rate 99", with([](Wav& w) { w.rate = 99; }), kRates},
+      {"rate 200001", with([](Wav& w) { w.rate = 200001; }), kRates},
+      {"rate 0x7FFFFFFF", with([](Wav& w) { w.rate = 0x7FFFFFFF; }), kRates},
+      {"rate 0xFFFFFFFF", with([](Wav& w) { w.rate = -1; }), kRates},
   };
   for (const Case& c : cases) {
     SoundX sound;
     LoadKnown(sound);
+    sound.bufferIndex = 4;
+    const uint8_t* samples = sound.data;
     const std::string before = Samples(sound);
     WriteFile("bad.wav", c.wav.Bytes());
+    const size_t logged = ReadFile("debug.txt").size();
     EXPECT_FALSE(sound.LoadWav("bad.wav")) << c.what;
-    if (c.formatRead) {
-      EXPECT_EQ(sound.channels, c.wav.channels) << c.what;
-      EXPECT_EQ(sound.rate, c.wav.rate) << c.what;
-      EXPECT_EQ(sound.bits, c.wav.bits) << c.what;
-    } else {
-      EXPECT_EQ(sound.channels, 2) << c.what;
-      EXPECT_EQ(sound.rate, 8000) << c.what;
-      EXPECT_EQ(sound.bits, 16) << c.what;
-    }
+    EXPECT_EQ(sound.channels, 2) << c.what;
+    EXPECT_EQ(sound.rate, 8000) << c.what;
+    EXPECT_EQ(sound.bits, 16) << c.what;
     EXPECT_EQ(sound.dataBytes, 40) << c.what;
     EXPECT_EQ(sound.frames, 10) << c.what;
     EXPECT_FLOAT_EQ(sound.duration, 10.0f / 8000.0f) << c.what;
     EXPECT_EQ(sound.needsFill, 0) << c.what;
+    EXPECT_EQ(sound.bufferIndex, 4) << c.what;
+    EXPECT_EQ(sound.data, samples) << c.what;
     EXPECT_EQ(Samples(sound), before) << c.what;
+    EXPECT_NE(ReadFile("debug.txt").find(std::string("SoundX::LoadWav: ") + c.reason + "\n", logged),
+              std::string::npos)
+        << c.what;
   }
 }
 
@@ -192,18 +207,34 @@ TEST(WavReaderTest, DataSizeBeyondTheFileIsCutToWhatItHolds) {
             std::string::npos);
 }
 
-TEST(WavReaderTest, WideSamplesAreReadAsStored) {
+// Samples whose width is not a whole number of bytes sit in the next whole
+// byte count: frames count those containers, and Truncate keeps whole ones.
+TEST(WavReaderTest, WideSamplesAreReadAsStoredAndCountedInWholeBytes) {
   ScopedWorkDir dir;
-  Wav wav;
-  wav.channels = 2;
-  wav.rate = 48000;
-  wav.bits = 24;
-  wav.samples = "ABCDEFabcdef";
-  WriteFile("wide.wav", wav.Bytes());
-  SoundX sound;
-  ASSERT_TRUE(sound.LoadWav("wide.wav"));
-  EXPECT_EQ(sound.frames, 2);
-  EXPECT_EQ(Samples(sound), wav.samples);
+  struct Case {
+    uint16_t channels, bits;
+    int32_t frames;   // of the 12 sample bytes
+    int32_t kept;     // bytes left by Truncate to 1 frame
+  };
+  const Case cases[] = {
+      {2, 24, 2, 6}, {1, 12, 6, 2}, {2, 20, 2, 6}, {1, 32, 3, 4}, {3, 16, 2, 6}, {1, 9, 6, 2},
+  };
+  for (const Case& c : cases) {
+    Wav wav;
+    wav.channels = c.channels;
+    wav.rate = 1000;
+    wav.bits = c.bits;
+    wav.samples = "ABCDEFabcdef";
+    WriteFile("wide.wav", wav.Bytes());
+    SoundX sound;
+    ASSERT_TRUE(sound.LoadWav("wide.wav")) << c.bits;
+    EXPECT_EQ(sound.frames, c.frames) << c.bits;
+    EXPECT_FLOAT_EQ(sound.duration, c.frames / 1000.0f) << c.bits;
+    EXPECT_EQ(Samples(sound), wav.samples) << c.bits;
+    sound.Truncate(0.0015f);
+    EXPECT_EQ(sound.frames, 1) << c.bits;
+    EXPECT_EQ(Samples(sound), wav.samples.substr(0, c.kept)) << c.bits;
+  }
 }
 
 TEST(WavReaderTest, SoxFilesLoadWithTheSamplesSoxReports) {
