@@ -1,14 +1,19 @@
-// Fuzz target: LoadWav on arbitrary bytes, Truncate on what loaded, and a
-// refill of a sound buffer from it. Every loaded sound must be
-// self-consistent (its counts fit its data, every byte of it can be read),
-// and filling a buffer of another format from it must stay inside both.
+// Fuzz target: LoadWav on arbitrary bytes, then playback of what loaded on the
+// sim backend with the mixed output pulled. Every loaded sound must be
+// self-consistent (its counts fit its data, every byte of it can be read).
+// Played first on an empty registry it may set only a shared format that a
+// buffer can have, and a plain sound played after it must be heard; played
+// after a sound of another format it is converted into that format. Truncate
+// on the loaded sound, then the same again.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/debug_log.h"
 #include "display/windx.h"
@@ -18,14 +23,23 @@
 
 namespace {
 
+// Frames pulled from the device after each play.
+constexpr int kPullFrames = 1024;
+
 const std::string& InputPath() {
   static const std::string path = "/tmp/fuzz_wav_" + std::to_string(getpid()) + ".wav";
   return path;
 }
 
+int SampleBytes(int bits) {
+  return bits <= 8 ? 1 : bits <= 16 ? 2 : (bits + 7) / 8;
+}
+
 void CheckConsistent(const SoundX& sound, size_t fileSize) {
-  if (sound.dataBytes < 0 || sound.channels == 0 || sound.bits < 8 || sound.rate <= 0 ||
-      static_cast<int64_t>(sound.frames) * sound.channels * (sound.bits / 8) > sound.dataBytes ||
+  if (sound.dataBytes < 0 || sound.channels == 0 || sound.bits < 8 || sound.bits > 32 ||
+      sound.rate < SoundX::kMinRate || sound.rate > SoundX::kMaxRate || sound.frames < 0 ||
+      static_cast<int64_t>(sound.frames) * sound.channels * SampleBytes(sound.bits) >
+          sound.dataBytes ||
       static_cast<size_t>(sound.dataBytes) > fileSize) {
     std::abort();
   }
@@ -34,53 +48,108 @@ void CheckConsistent(const SoundX& sound, size_t fileSize) {
   if (sum == 0xFFFFFFFFu) std::fputc(' ', stderr);  // keeps the reads
 }
 
-// The sim backend's sound device, opened once.
-bool OpenDevice() {
-  static const bool open = [] {
-    if (!platform::sim::Select()) return false;
+// A sound of the given format whose samples (not its own) are all of one
+// level, 12000 in 16-bit terms, so that any conversion keeps it loud.
+struct MadeSound {
+  MadeSound(int channels, int bits, int rate, int frames) {
+    const int frameBytes = channels * bits / 8;
+    bytes.resize(static_cast<size_t>(frames) * frameBytes);
+    for (int i = 0; i < frames * channels; ++i) {
+      const int16_t value = 12000;
+      if (bits == 8) {
+        bytes[i] = static_cast<uint8_t>((value >> 8) + 128);
+      } else {
+        bytes[2 * i] = static_cast<uint8_t>(value & 0xFF);
+        bytes[2 * i + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+      }
+    }
+    sound.channels = static_cast<uint16_t>(channels);
+    sound.bits = static_cast<uint16_t>(bits);
+    sound.rate = rate;
+    sound.frames = frames;
+    sound.dataBytes = static_cast<int32_t>(bytes.size());
+    sound.duration = static_cast<float>(frames) / static_cast<float>(rate);
+    sound.data = bytes.data();
+  }
+  ~MadeSound() { sound.data = nullptr; }  // not its own
+
+  std::vector<uint8_t> bytes;
+  SoundX sound;
+};
+
+// A fresh sound device with an empty registry for one round of plays; the
+// device and every buffer made from it go when the round ends.
+class Round {
+ public:
+  Round() {
     platform::sim::Reset();
     platform::IDirectSound* device = nullptr;
-    if (platform::DirectSoundCreate(nullptr, &device, nullptr) != platform::DS_OK) return false;
+    if (platform::DirectSoundCreate(nullptr, &device, nullptr) != platform::DS_OK) std::abort();
     Zorvo.directSound = device;
-    return true;
-  }();
-  return open;
+    Zorvo.status = READY;
+    SoundRegistry& r = Zorvo.sounds;
+    r.rate = r.bits = r.channels = 0;
+    r.soundCount = 0;
+  }
+  ~Round() {
+    SoundRegistry& r = Zorvo.sounds;
+    for (int32_t i = 0; i < r.soundCount; ++i) r.bufferList[i] = nullptr;
+    r.soundCount = 0;
+    Zorvo.directSound->Release();  // the last reference: frees the buffers
+    Zorvo.directSound = nullptr;
+    // Reports are recorded by the sim backend and logged: keep both small.
+    platform::sim::Reset();
+    static int rounds = 0;
+    if (++rounds % 1000 == 0) debugLog.Open("debug.txt");
+  }
+  Round(const Round&) = delete;
+  Round& operator=(const Round&) = delete;
+
+  // Mixes kPullFrames frames; the largest magnitude of the left channel.
+  static int Pull() {
+    static std::vector<int16_t> out(2 * kPullFrames);
+    if (!platform::sim::PullAudio(out.data(), kPullFrames)) std::abort();
+    int peak = 0;
+    for (int i = 0; i < kPullFrames; ++i) peak = std::max(peak, std::abs(int{out[2 * i]}));
+    return peak;
+  }
+};
+
+// `sound` played first: the shared format it leaves is one a buffer can
+// have (or none), and a plain sound played after it is heard.
+void PlayFirst(SoundX& sound) {
+  Round round;
+  sound.bufferIndex = -1;
+  Zorvo.Play(sound, 0);
+  Round::Pull();
+  const SoundRegistry& r = Zorvo.sounds;
+  if (r.bits != 0 && ((r.bits != 8 && r.bits != 16) || (r.channels != 1 && r.channels != 2) ||
+                      r.rate < SoundX::kMinRate || r.rate > SoundX::kMaxRate)) {
+    std::abort();
+  }
+  Zorvo.Stop(sound);
+  MadeSound plain(2, 16, 22050, 512);
+  if (Zorvo.Play(plain.sound, 0) != platform::DS_OK) std::abort();
+  if (Round::Pull() < 6000) std::abort();  // the plain sound is not heard
 }
 
-// Plays a small sound of a format picked by `pick` (8 or 16 bits, mono or
-// stereo) so that it sets the shared format, then `sound`, whose buffer is
-// filled from its samples in that format. The registry is emptied again.
+// A small sound of a format picked by `pick` (8 or 16 bits, mono or stereo)
+// sets the shared format; `sound` is then filled in that format and played.
 void PlayAfterReference(SoundX& sound, unsigned pick) {
-  if (!OpenDevice()) return;
-  static uint8_t referenceData[64] = {};
-  SoundX reference;
-  reference.channels = static_cast<uint16_t>(1 + (pick & 1));
-  reference.bits = static_cast<uint16_t>((pick & 2) != 0 ? 16 : 8);
-  reference.rate = 22050;
-  reference.frames = 64 / (reference.channels * reference.bits / 8);
-  reference.dataBytes = 64;
-  reference.data = referenceData;
-
-  Zorvo.sounds.soundCount = 0;
+  Round round;
+  MadeSound reference(1 + (pick & 1), (pick & 2) != 0 ? 16 : 8, 22050, 32);
   sound.bufferIndex = -1;
-  Zorvo.Rewind(reference);
+  Zorvo.Rewind(reference.sound);
   Zorvo.Play(sound, 0);
+  Round::Pull();
   Zorvo.Stop(sound);
-  reference.data = nullptr;  // not its own
-  for (int32_t i = 0; i < Zorvo.sounds.soundCount; ++i) {
-    if (Zorvo.sounds.bufferList[i] != nullptr) Zorvo.sounds.bufferList[i]->Release();
-    Zorvo.sounds.bufferList[i] = nullptr;
-  }
-  Zorvo.sounds.soundCount = 0;
-  // Reports are recorded by the sim backend and logged: keep both small.
-  platform::sim::Reset();
-  static int runs = 0;
-  if (++runs % 1000 == 0) debugLog.Open("debug.txt");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool selected = platform::sim::Select();
+  if (!selected) return 0;
   const std::string& path = InputPath();
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return 0;
@@ -90,6 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SoundX sound;
   if (sound.LoadWav(path.c_str())) {
     CheckConsistent(sound, size);
+    PlayFirst(sound);
     PlayAfterReference(sound, static_cast<unsigned>(size));
     sound.Truncate(sound.duration * static_cast<float>(size % 7) / 7.0f);
     CheckConsistent(sound, size);
