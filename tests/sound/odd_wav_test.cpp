@@ -100,11 +100,11 @@ const Case kCases[] = {
      [] { return Header(1, 44100, 12, Square(2000, 1, 2, 4)); }, nullptr},
     {"TwentyBitsInThreeBytes", nullptr, nullptr,
      [] { return Header(2, 44100, 20, Square(2000, 2, 3)); }, nullptr},
-    {"Channels65535", nullptr, nullptr, [] { return Header(65535, 44100, 16, Square(4, 65535, 2)); },
-     nullptr},
+    {"Channels65535", nullptr, nullptr,
+     [] { return Header(65535, 44100, 16, Square(4, 65535, 2)); }, nullptr},
     {"Rate1", nullptr, nullptr, [] { return Header(2, 1, 16, Square(100, 2, 2)); }, kRates},
-    {"Rate0x7FFFFFFF", nullptr, nullptr, [] { return Header(2, 0x7FFFFFFF, 16, Square(100, 2, 2)); },
-     kRates},
+    {"Rate0x7FFFFFFF", nullptr, nullptr,
+     [] { return Header(2, 0x7FFFFFFF, 16, Square(100, 2, 2)); }, kRates},
     {"NoChannels", nullptr, nullptr, [] { return Header(0, 44100, 16, Square(100, 2, 2)); },
      "The format has no channels."},
     {"FourBits", nullptr, nullptr, [] { return Header(1, 44100, 4, Square(100, 1, 2)); }, kBits},
@@ -118,7 +118,9 @@ const Case kCases[] = {
      "The data chunk does not follow the format chunk."},
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class OddWavTest : public testing_support::SimTest, public testing::WithParamInterface<Case> {
  protected:
@@ -179,8 +181,8 @@ TEST_P(OddWavTest, LoadsToSoxSamplesOrIsRefusedAndAPlainSoundIsHeardAfterIt) {
     EXPECT_EQ(Zorvo.sounds.bits, 0);
   } else {
     ASSERT_TRUE(odd.LoadWav("odd.wav"));
-    EXPECT_TRUE(Samples(odd) == expected) << odd.dataBytes << " bytes, " << expected.size()
-                                          << " expected";
+    EXPECT_TRUE(Samples(odd) == expected)
+        << odd.dataBytes << " bytes, " << expected.size() << " expected";
     ASSERT_EQ(Zorvo.Play(odd, 0), DS_OK);
     EXPECT_TRUE(sim::MessageBoxes().empty());
     // The shared format is what a buffer of the sound holds.
@@ -212,10 +214,10 @@ TEST_P(OddWavTest, LoadsToSoxSamplesOrIsRefusedAndAPlainSoundIsHeardAfterIt) {
 
   // The plain sound: reported for each field that differs from the shared
   // format, and heard; exactly as it is when the formats agree.
-  const int mismatches = Zorvo.sounds.bits == 0 ? 0
-                                                : (Zorvo.sounds.channels != 2) +
-                                                      (Zorvo.sounds.bits != 16) +
-                                                      (Zorvo.sounds.rate != kDeviceRate);
+  const int mismatches = Zorvo.sounds.bits == 0
+                             ? 0
+                             : (Zorvo.sounds.channels != 2) + (Zorvo.sounds.bits != 16) +
+                                   (Zorvo.sounds.rate != kDeviceRate);
   const size_t boxes = sim::MessageBoxes().size();
   SoundX plain;
   const Wav wav = Header(2, kDeviceRate, 16, Square(4410, 2, 2));

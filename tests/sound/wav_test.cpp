@@ -147,8 +147,9 @@ TEST(WavReaderTest, RefusedHeadersLeaveTheSoundAsItWas) {
     EXPECT_EQ(sound.bufferIndex, 4) << c.what;
     EXPECT_EQ(sound.data, samples) << c.what;
     EXPECT_EQ(Samples(sound), before) << c.what;
-    EXPECT_NE(ReadFile("debug.txt").find(std::string("SoundX::LoadWav: ") + c.reason + "\n", logged),
-              std::string::npos)
+    EXPECT_NE(
+        ReadFile("debug.txt").find(std::string("SoundX::LoadWav: ") + c.reason + "\n", logged),
+        std::string::npos)
         << c.what;
   }
 }
@@ -213,8 +214,8 @@ TEST(WavReaderTest, WideSamplesAreReadAsStoredAndCountedInWholeBytes) {
   ScopedWorkDir dir;
   struct Case {
     uint16_t channels, bits;
-    int32_t frames;   // of the 12 sample bytes
-    int32_t kept;     // bytes left by Truncate to 1 frame
+    int32_t frames;  // of the 12 sample bytes
+    int32_t kept;    // bytes left by Truncate to 1 frame
   };
   const Case cases[] = {
       {2, 24, 2, 6}, {1, 12, 6, 2}, {2, 20, 2, 6}, {1, 32, 3, 4}, {3, 16, 2, 6}, {1, 9, 6, 2},
@@ -250,8 +251,8 @@ TEST(WavReaderTest, SoxFilesLoadWithTheSamplesSoxReports) {
       {2, 8000, 8, "sine 200 noise"},
   };
   for (const Case& c : cases) {
-    const std::string format = "-r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) +
-                             " -b " + std::to_string(c.bits);
+    const std::string format = "-r " + std::to_string(c.rate) + " -c " +
+                               std::to_string(c.channels) + " -b " + std::to_string(c.bits);
     const std::string encoding = c.bits == 8 ? " -e unsigned-integer" : " -e signed-integer";
     ASSERT_TRUE(
         RunShell("sox -n " + format + encoding + " fixture.wav synth 0.25 " + c.synth + " vol 0.8"))
