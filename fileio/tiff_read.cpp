@@ -304,27 +304,25 @@ void TiffFile::LoadTiff(const char* name, Image& target) {
   if (name == nullptr) name = "";
   std::snprintf(path, sizeof path, "%s", name);
 
-  char text[400];
-  File file;
+  // The box of a file that cannot be had: `format` takes the path.
+  auto fileBox = [this](const char* format) {
+    char text[400];
+    std::snprintf(text, sizeof text, format, path);
+    platform::MessageBoxA(nullptr, text, kCaption, platform::MB_OK);
+    reported = 1;
+  };
   // A name that is there but cannot be read is not reported as missing; nor
   // is it opened, since a pipe or device could block the load.
   if (Readability(name) == 2) {
-    std::snprintf(text, sizeof text,
-                  ".TIF File Cannot Be Read: %s\n\nMake sure the TIF image is a file and that the "
-                  "game is allowed to read it.",
-                  path);
-    platform::MessageBoxA(nullptr, text, kCaption, platform::MB_OK);
-    reported = 1;
+    fileBox(".TIF File Cannot Be Read: %s\n\nMake sure the TIF image is a file and that the game "
+            "is allowed to read it.");
     return;
   }
+  File file;
   if (file.Open(name, FILE_READ | RANDOM) == FILE_NOTFOUND) {
-    std::snprintf(text, sizeof text,
-                  ".TIF File Not Found: %s\n\nMake sure paths and names of TIF images are "
-                  "correct. If you started the game outside of Visual C++, make sure the "
-                  "executable is in the correct location to find images.",
-                  path);
-    platform::MessageBoxA(nullptr, text, kCaption, platform::MB_OK);
-    reported = 1;
+    fileBox(".TIF File Not Found: %s\n\nMake sure paths and names of TIF images are correct. If "
+            "you started the game outside of Visual C++, make sure the executable is in the "
+            "correct location to find images.");
     return;
   }
   width = 0;
