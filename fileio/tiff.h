@@ -5,9 +5,9 @@
 // The reader takes the first image file directory of a file in either byte
 // order: grey or RGB, with or without an alpha sample (associated alpha is
 // divided out), samples of 8, 16, 32 or 64 bits or 1, 2 or 4-bit grey, in
-// strips stored uncompressed, PackBits or Deflate compressed. Anything else
-// (tiles, palettes, separate planes, other colour spaces, floating-point
-// samples, LZW...) and any file whose directory, strips or sizes do not fit
+// strips stored uncompressed, PackBits, LZW or Deflate compressed. Anything
+// else (tiles, palettes, separate planes, other colour spaces, floating-point
+// samples, JPEG, pre-6.0 LZW...) and any file whose directory, strips or sizes do not fit
 // in the file is refused with one line on standard output, before the image
 // is touched. Reading a file never ends the program.
 //
@@ -51,8 +51,8 @@ class TiffFile {
   // its end; `loaded` is 0 from the start of every load. A missing file, or
   // one that cannot be read (a folder, no permission), shows a message box.
   // A file that is not a TIFF, or one the reader does not take, is refused
-  // with a "Load:Tiff: ..." line on standard output (also in `refusal`); an
-  // LZW file shows a message box as well. Every failure leaves the image as
+  // with a "Load:Tiff: ..." line on standard output (also in `refusal`); a
+  // file of pre-6.0 LZW data shows a message box as well. Every failure leaves the image as
   // it was, and shows at most one message box.
   void LoadTiff(const char* name, Image& target);
   // LoadTiff, then target.Prepare(purpose) when the file loaded; after a

@@ -34,14 +34,97 @@ void StoreSample(uint8_t* p, int bytes, bool bigEndian, uint64_t v) {
 
 bool Supported(uint32_t compression) {
   return compression == kNone || compression == kPackBits || compression == kDeflate ||
-         compression == kDeflateOld;
+         compression == kDeflateOld || compression == kLzw;
 }
 
 uint64_t MaxRatio(uint32_t compression) {
-  // A PackBits run: 2 bytes give 128. Deflate stays under 1032 to 1.
+  // A PackBits run: 2 bytes give 128. Deflate stays under 1032 to 1. LZW
+  // codes between two clears give at most 1 + 2 + ... + 3838 bytes from
+  // 5405 bytes of codes.
   if (compression == kPackBits) return 64;
   if (compression == kDeflate || compression == kDeflateOld) return 1032;
+  if (compression == kLzw) return 1400;
   return 1;
+}
+
+uint64_t LargestRatio() {
+  return MaxRatio(kLzw);
+}
+
+bool IsOldStyleLzw(const uint8_t* in, size_t size) {
+  // The clear code 256 written least significant bit first.
+  return size >= 2 && in[0] == 0 && (in[1] & 1) != 0;
+}
+
+int64_t LzwDecode(const uint8_t* in, size_t size, uint8_t* out, size_t capacity) {
+  constexpr unsigned kClear = 256, kEnd = 257, kFirst = 258, kTable = 4096;
+  // Each code is its prefix code and its last byte; strings are spelled
+  // backwards into `spell` and copied out.
+  struct Code {
+    uint16_t prefix;
+    uint16_t length;
+    uint8_t last;
+    uint8_t first;
+  };
+  static thread_local Code table[kTable];
+  static thread_local uint8_t spell[kTable];
+  for (unsigned i = 0; i < 256; ++i) table[i] = {0, 1, static_cast<uint8_t>(i), static_cast<uint8_t>(i)};
+
+  unsigned next = kFirst, width = 9;
+  int previous = -1;
+  uint64_t bits = 0;
+  unsigned held = 0;
+  size_t at = 0, made = 0;
+  while (made < capacity) {
+    while (held < width && at < size) {
+      bits = (bits << 8) | in[at++];
+      held += 8;
+    }
+    if (held < width) break;  // the data ends without an end code
+    const unsigned code = static_cast<unsigned>(bits >> (held - width)) & ((1u << width) - 1);
+    held -= width;
+    if (code == kEnd) break;
+    if (code == kClear) {
+      next = kFirst;
+      width = 9;
+      previous = -1;
+      continue;
+    }
+    unsigned length;
+    uint8_t first;
+    if (previous < 0) {
+      if (code > 255) return -1;
+      length = 1;
+      first = static_cast<uint8_t>(code);
+      spell[0] = first;
+    } else {
+      if (code > next || (code == next && next >= kTable)) return -1;
+      // The code's string, or for the code about to be made, the previous
+      // string and its own first byte.
+      const unsigned spelled = code == next ? static_cast<unsigned>(previous) : code;
+      length = table[spelled].length + (code == next ? 1 : 0);
+      unsigned c = spelled;
+      for (unsigned i = table[spelled].length; i-- > 0;) {
+        spell[i] = table[c].last;
+        c = table[c].prefix;
+      }
+      first = spell[0];
+      if (code == next) spell[length - 1] = first;
+      if (next < kTable) {
+        table[next] = {static_cast<uint16_t>(previous),
+                       static_cast<uint16_t>(table[previous].length + 1), first,
+                       table[previous].first};
+        ++next;
+      }
+    }
+    const size_t n = length < capacity - made ? length : capacity - made;
+    std::memcpy(out + made, spell, n);
+    made += n;
+    previous = static_cast<int>(code);
+    // The code width grows one code early.
+    if (next + 1 >= (1u << width) && width < 12) ++width;
+  }
+  return static_cast<int64_t>(made);
 }
 
 void ReverseBits(uint8_t* data, size_t size) {
@@ -104,6 +187,8 @@ bool StripDecoder::Decode(uint32_t compression, const uint8_t* in, size_t size, 
     case kDeflate:
     case kDeflateOld:
       return Inflate(in, size, out, expected);
+    case kLzw:
+      return LzwDecode(in, size, out, expected) == static_cast<int64_t>(expected);
     default:
       return false;
   }

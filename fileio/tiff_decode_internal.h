@@ -1,7 +1,7 @@
 // Internal to the TIFF reader: turning a strip's stored bytes back into its
-// raw rows. Stored bytes may be bit-reversed (FillOrder 2), PackBits or
-// Deflate compressed, and Deflate rows may hold horizontal differences
-// (Predictor 2). Every routine works on caller-owned buffers and writes at
+// raw rows. Stored bytes may be bit-reversed (FillOrder 2), PackBits, LZW or
+// Deflate compressed, and LZW and Deflate rows may hold horizontal
+// differences (Predictor 2). Every routine works on caller-owned buffers and writes at
 // most the bytes it is given room for.
 #pragma once
 
@@ -22,6 +22,17 @@ bool Supported(uint32_t compression);
 // The most raw bytes one stored byte can give under `compression`: a bound
 // that keeps a small file from claiming an absurd image.
 uint64_t MaxRatio(uint32_t compression);
+// The largest of those over every compression Decode takes.
+uint64_t LargestRatio();
+
+// True for LZW data in the pre-6.0 form (codes least significant bit
+// first), which Decode does not take.
+bool IsOldStyleLzw(const uint8_t* in, size_t size);
+
+// Decodes TIFF LZW data (9 to 12-bit codes, most significant bit first) into
+// at most `capacity` bytes at `out`; the number of bytes made, or -1 for a
+// code that cannot be in the data.
+int64_t LzwDecode(const uint8_t* in, size_t size, uint8_t* out, size_t capacity);
 
 // Reverses the bit order of every byte (FillOrder 2 to the usual order).
 void ReverseBits(uint8_t* data, size_t size);

@@ -1,6 +1,6 @@
 // The TIFF reader: header, the first image file directory, and strips of 8,
 // 16, 32 or 64-bit samples (1, 2 or 4-bit grey) into an Image, stored
-// uncompressed, PackBits or Deflate compressed.
+// uncompressed, PackBits, LZW or Deflate compressed.
 //
 // Nothing in the file is trusted. The directory is read whole before anything
 // is decided, so entries may come in any order. Before the image is created,
@@ -489,18 +489,9 @@ bool TiffFile::DecideLayout(Reader& reader) {
 
   // Compression (1 when absent).
   const uint32_t codec = reader.compression.present ? reader.compression.value : 1;
-  if (codec == tiff_decode::kLzw) {
-    platform::MessageBoxA(
-        nullptr,
-        "TIF Load Error: LZW Compression not supported.\n\nZorvo does not support LZW "
-        "compressed TIF images. Save your TIF image again and be sure that the LZW "
-        "compression option is turned off.\n",
-        kCaption, platform::MB_OK);
-    reported = 1;
-    return RefuseFile("Load:Tiff: LZW compression is not supported.\n");
-  }
   if (!tiff_decode::Supported(codec)) {
-    return RefuseFile("Load:Tiff: Compression is not supported (only none, PackBits and Deflate).\n");
+    return RefuseFile(
+        "Load:Tiff: Compression is not supported (only none, PackBits, LZW and Deflate).\n");
   }
   reader.codec = codec;
 
@@ -596,7 +587,8 @@ bool TiffFile::DecideLayout(Reader& reader) {
     reader.reverseBits = reader.fillOrder.value == 2;
   }
   if (reader.predictor.present && reader.predictor.value != 1 &&
-      (codec == tiff_decode::kDeflate || codec == tiff_decode::kDeflateOld)) {
+      (codec == tiff_decode::kDeflate || codec == tiff_decode::kDeflateOld ||
+       codec == tiff_decode::kLzw)) {
     if (reader.predictor.value != 2 || reader.sampleBits < 8) {
       return RefuseFile("Load:Tiff: Predictor is not supported (only horizontal differences).\n");
     }
@@ -765,6 +757,16 @@ bool TiffFile::DecodeStrips(Reader& reader) {
     reader.file.Seek(static_cast<int32_t>(reader.offsets[i]));
     if (reader.file.Read(static_cast<int>(bytes), in.data()) != FILE_OK) return ShortRead();
     if (reader.reverseBits) tiff_decode::ReverseBits(in.data(), bytes);
+    if (reader.codec == tiff_decode::kLzw && tiff_decode::IsOldStyleLzw(in.data(), bytes)) {
+      platform::MessageBoxA(
+          nullptr,
+          "TIF Load Error: LZW Compression not supported.\n\nZorvo does not support LZW "
+          "compressed TIF images. Save your TIF image again and be sure that the LZW "
+          "compression option is turned off.\n",
+          kCaption, platform::MB_OK);
+      reported = 1;
+      return RefuseFile("Load:Tiff: LZW compression of this old form is not supported.\n");
+    }
     uint8_t* out = reader.raw + first * length;
     if (!decoder.Decode(reader.codec, in.data(), bytes, out, (last - first) * length)) {
       return RefuseFile("Load:Tiff: Compressed strip is damaged or incomplete.\n");

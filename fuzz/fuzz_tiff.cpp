@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An image is never bigger than its file allows: rows of at least one
     // byte, at most 8 pixels a byte, as many bytes as the strongest
     // compression makes of the file.
-    const size_t ratio = tiff_decode::MaxRatio(tiff_decode::kDeflate);
+    const size_t ratio = tiff_decode::LargestRatio();
     if (pixels > 8 * ratio * static_cast<size_t>(size) + 8 || pixels > TIFF_MAX_PIXELS) {
       std::abort();
     }

@@ -326,7 +326,9 @@ struct UnusableDot {
 };
 
 std::string WithCompression(uint32_t compression) {
-  tiff_builder::FileLayout layout = tiff_builder::Image(false, 2, 1, 8, 3, std::string(6, 'x'));
+  // Strip bytes that begin as LZW data of the pre-6.0 form does.
+  tiff_builder::FileLayout layout =
+      tiff_builder::Image(false, 2, 1, 8, 3, std::string("\0\x01\0\0\0\0", 6));
   layout.fields[3].value = compression;
   return tiff_builder::Build(layout);
 }
@@ -362,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnusableDot{"UnknownCompression", WithCompression(7),
                     ".TIF File Not Loaded: dotfield-dot.tif\n\nLoad:Tiff: Compression is not "
                     "supported"},
-        UnusableDot{"Lzw", WithCompression(5), "TIF Load Error: LZW Compression not supported."},
+        UnusableDot{"OldStyleLzw", WithCompression(5), "TIF Load Error: LZW Compression not supported."},
         UnusableDot{"Folder", "", ".TIF File Cannot Be Read: dotfield-dot.tif"}),
     [](const ::testing::TestParamInfo<UnusableDot>& info) { return std::string(info.param.name); });
 

@@ -135,13 +135,14 @@ TEST_F(TiffReadTest, BilevelFollowsThePhotometricValue) {
   }
 }
 
-TEST_F(TiffReadTest, LzwIsRefusedWithOneBoxHoweverManyEntries) {
-  FileLayout layout = tiff_builder::Image(false, 1, 1, 8, 3, Str({0x81, 0x07, 0x00}));
+TEST_F(TiffReadTest, OldStyleLzwIsRefusedWithOneBoxHoweverManyEntries) {
+  // The clear code 256 least significant bit first: 00 01.
+  FileLayout layout = tiff_builder::Image(false, 1, 1, 8, 3, Str({0x00, 0x01, 0x00}));
   layout.fields[3].value = 5;
   for (int i = 0; i < 50; ++i) layout.fields.push_back(Field{259, 3, 1, 5});
   image.Create(1, 1, IMAGE_24);
   image.pixels[0] = 42;
-  EXPECT_EQ(Load(Build(layout)), "Load:Tiff: LZW compression is not supported.\n");
+  EXPECT_EQ(Load(Build(layout)), "Load:Tiff: LZW compression of this old form is not supported.\n");
   ASSERT_EQ(Boxes(), 1u);
   const auto& box = platform::sim::MessageBoxes()[0];
   EXPECT_EQ(box.text,
