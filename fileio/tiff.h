@@ -1,15 +1,16 @@
-// TiffFile: reads the first image of an uncompressed TIFF file into an Image
-// as 24-bit red, green, blue pixels (with an alpha plane when the file has an
-// extra sample), and writes an Image as a little-endian single-strip TIFF.
+// TiffFile: reads the first image of a TIFF file into an Image as 24-bit red,
+// green, blue pixels (with an alpha plane when the file has an extra sample),
+// and writes an Image as a little-endian single-strip TIFF.
 //
 // The reader takes the first image file directory of a file in either byte
-// order: grey or RGB, with or without an alpha sample (associated alpha is
-// divided out), samples of 8, 16, 32 or 64 bits or 1, 2 or 4-bit grey, in
-// strips stored uncompressed, PackBits, LZW or Deflate compressed. Anything
-// else (tiles, palettes, separate planes, other colour spaces, floating-point
-// samples, JPEG, pre-6.0 LZW...) and any file whose directory, strips or sizes do not fit
-// in the file is refused with one line on standard output, before the image
-// is touched. Reading a file never ends the program.
+// order: grey, RGB or palette (1 to 8-bit indices), with or without an alpha
+// sample (associated alpha is divided out), samples of 8, 16, 32 or 64 bits
+// or 1, 2 or 4-bit grey, in strips stored uncompressed, PackBits, LZW or
+// Deflate compressed. Anything else (tiles, separate planes, other colour
+// spaces, floating-point samples, JPEG, pre-6.0 LZW...) and any file whose
+// directory, strips or sizes do not fit in the file is refused with one line
+// on standard output, before the image is touched. Reading a file never ends
+// the program.
 //
 //   Image dot;
 //   TiffFile tiff;
@@ -105,6 +106,7 @@ class TiffFile {
   bool ReadDirectory(Reader& reader);
   bool ReadEntry(Reader& reader);
   bool DecideLayout(Reader& reader);
+  bool ReadPalette(Reader& reader, uint32_t samples, uint32_t depth);
   bool SetUpImage(Reader& reader);
   bool CheckStrips(Reader& reader);
   bool DecodeStrips(Reader& reader);

@@ -52,7 +52,7 @@ struct TiffFile::Reader {
   uint32_t entryCount = 0;
 
   DirectoryEntry bitsPerSample, compression, photometric, fillOrder, stripOffsets, samplesPerPixel,
-      rowsPerStrip, stripByteCounts, planar, predictor, extraSamples, sampleFormat;
+      rowsPerStrip, stripByteCounts, planar, predictor, extraSamples, sampleFormat, colorMap;
   bool tiled = false;
 
   // The layout, decided once the directory is read.
@@ -64,6 +64,8 @@ struct TiffFile::Reader {
   int sampleBits = 0;        // width of every sample
   bool withAlpha = false;    // the first extra sample goes to the alpha plane
   bool associated = false;   // the colours were multiplied by alpha
+  bool palette = false;      // samples are indices into `colours`
+  uint8_t colourMap[256][3] = {};
   bool invert = false;       // WhiteIsZero: 0 is white
   std::vector<uint32_t> offsets;  // of each strip
   std::vector<uint32_t> counts;   // stored bytes of each strip (compressed)
@@ -92,6 +94,7 @@ constexpr uint16_t kTagRowsPerStrip = 278;
 constexpr uint16_t kTagStripByteCounts = 279;
 constexpr uint16_t kTagPlanarConfiguration = 284;
 constexpr uint16_t kTagPredictor = 317;
+constexpr uint16_t kTagColorMap = 320;
 constexpr uint16_t kTagTileWidth = 322;
 constexpr uint16_t kTagTileByteCounts = 325;
 constexpr uint16_t kTagExtraSamples = 338;
@@ -473,6 +476,9 @@ bool TiffFile::ReadEntry(Reader& reader) {
     case kTagSampleFormat:
       reader.sampleFormat = entry;
       break;
+    case kTagColorMap:
+      reader.colorMap = entry;
+      break;
     default:
       if (order.ReadUS(rawTag) >= kTagTileWidth && order.ReadUS(rawTag) <= kTagTileByteCounts) {
         reader.tiled = true;
@@ -525,46 +531,47 @@ bool TiffFile::DecideLayout(Reader& reader) {
   const bool hasPhotometric = reader.photometric.present;
   const uint32_t photometricValue = reader.photometric.value;
   if (hasPhotometric && photometricValue == 3) {
-    mode = TIFF_PALETTE;
-    return RefuseFile("Load:Tiff: Palette images are not supported.\n");
-  }
-  if (hasPhotometric && photometricValue > 3) {
-    return RefuseFile(
-        "Load:Tiff: Photometric interpretation is not supported (only grey and RGB).\n");
-  }
-  const int colours = hasPhotometric ? (photometricValue == 2 ? 3 : 1) : (samples >= 3 ? 3 : 1);
-  if (static_cast<int>(samples) < colours) {
-    return RefuseFile("Load:Tiff: Too few samples for the colour mode.\n");
-  }
-  const bool extra = reader.extraSamples.present;
-  if (extra && static_cast<int>(samples) == colours) {
-    return RefuseFile("Load:Tiff: ExtraSamples does not match SamplesPerPixel.\n");
-  }
-  reader.samples = static_cast<int>(samples);
-  reader.colours = colours;
-  reader.withAlpha = extra;
-  if (extra) {
-    std::vector<uint32_t> kinds;
-    if (ValuesFit(reader.extraSamples, 1, reader.fileSize)) {
-      if (!Values(reader, reader.extraSamples, 1, kinds)) return false;
-    }
-    reader.associated = !kinds.empty() && kinds[0] == 1;
-  }
-
-  if (colours == 3) {
-    mode = TIFF_RGB;
-    redBits = static_cast<int32_t>(widths[0]);
-    greenBits = static_cast<int32_t>(widths[1]);
-    blueBits = static_cast<int32_t>(widths[2]);
-    alphaBits = extra ? static_cast<int32_t>(widths[3]) : 0;
+    if (!ReadPalette(reader, samples, widths[0])) return false;
   } else {
-    greyBits = static_cast<int32_t>(widths[0]);
-    mode = greyBits == 1 ? TIFF_BILEVEL : TIFF_GREY;
-    alphaBits = extra ? static_cast<int32_t>(widths[1]) : 0;
+    if (hasPhotometric && photometricValue > 3) {
+      return RefuseFile(
+          "Load:Tiff: Photometric interpretation is not supported (only grey and RGB).\n");
+    }
+    const int colours = hasPhotometric ? (photometricValue == 2 ? 3 : 1) : (samples >= 3 ? 3 : 1);
+    if (static_cast<int>(samples) < colours) {
+      return RefuseFile("Load:Tiff: Too few samples for the colour mode.\n");
+    }
+    const bool extra = reader.extraSamples.present;
+    if (extra && static_cast<int>(samples) == colours) {
+      return RefuseFile("Load:Tiff: ExtraSamples does not match SamplesPerPixel.\n");
+    }
+    reader.samples = static_cast<int>(samples);
+    reader.colours = colours;
+    reader.withAlpha = extra;
+    if (extra) {
+      std::vector<uint32_t> kinds;
+      if (ValuesFit(reader.extraSamples, 1, reader.fileSize)) {
+        if (!Values(reader, reader.extraSamples, 1, kinds)) return false;
+      }
+      reader.associated = !kinds.empty() && kinds[0] == 1;
+    }
+
+    if (colours == 3) {
+      mode = TIFF_RGB;
+      redBits = static_cast<int32_t>(widths[0]);
+      greenBits = static_cast<int32_t>(widths[1]);
+      blueBits = static_cast<int32_t>(widths[2]);
+      alphaBits = extra ? static_cast<int32_t>(widths[3]) : 0;
+    } else {
+      greyBits = static_cast<int32_t>(widths[0]);
+      mode = greyBits == 1 ? TIFF_BILEVEL : TIFF_GREY;
+      alphaBits = extra ? static_cast<int32_t>(widths[1]) : 0;
+    }
+    reader.sampleBits = static_cast<int>(widths[0]);
+    // WhiteIsZero grey; bilevel images without a photometric value read so too.
+    reader.invert = hasPhotometric ? photometricValue == 0 : mode == TIFF_BILEVEL;
+
   }
-  reader.sampleBits = static_cast<int>(widths[0]);
-  // WhiteIsZero grey; bilevel images without a photometric value read so too.
-  reader.invert = hasPhotometric ? photometricValue == 0 : mode == TIFF_BILEVEL;
 
   if (reader.planar.present && reader.planar.value != 1 && samples > 1) {
     return RefuseFile("Load:Tiff: Separate sample planes are not supported.\n");
@@ -607,6 +614,43 @@ bool TiffFile::DecideLayout(Reader& reader) {
     rowsPerStrip = height;
     stripCount = 1;
   }
+  return true;
+}
+
+// A palette image: one index of 1, 2, 4 or 8 bits a pixel into a ColorMap of
+// 16-bit red, then green, then blue values, of which the most significant
+// byte is taken (a map whose values all lie under 256 was written with 8-bit
+// values and is taken as it is).
+bool TiffFile::ReadPalette(Reader& reader, uint32_t samples, uint32_t depth) {
+  mode = TIFF_PALETTE;
+  if (samples != 1 || reader.extraSamples.present ||
+      (depth != 1 && depth != 2 && depth != 4 && depth != 8)) {
+    return RefuseFile("Load:Tiff: Palette images need one index of 1, 2, 4 or 8 bits.\n");
+  }
+  const uint32_t entries = 1u << depth;
+  const DirectoryEntry& map = reader.colorMap;
+  if (!map.present || map.type != kTypeShort || map.count != 3 * entries) {
+    return RefuseFile("Load:Tiff: The palette image has no colour map of its size.\n");
+  }
+  if (!ValuesFit(map, 3 * entries, reader.fileSize)) {
+    return RefuseFile("Load:Tiff: The colour map lies outside the file.\n");
+  }
+  std::vector<uint32_t> values;
+  if (!Values(reader, map, 3 * entries, values)) return false;
+  bool eightBit = true;
+  for (uint32_t v : values) eightBit = eightBit && v < 256;
+  for (uint32_t i = 0; i < entries; ++i) {
+    for (int c = 0; c < 3; ++c) {
+      const uint32_t v = values[c * entries + i];
+      reader.colourMap[i][c] = static_cast<uint8_t>(eightBit ? v : v >> 8);
+    }
+  }
+  reader.palette = true;
+  reader.samples = 1;
+  reader.colours = 1;
+  reader.sampleBits = static_cast<int>(depth);
+  greyBits = static_cast<int32_t>(depth);
+  alphaBits = 0;
   return true;
 }
 
@@ -853,6 +897,15 @@ void TiffFile::ConvertRow(Reader& reader, const uint8_t* in, uint64_t row) {
   uint8_t* rgb = image->pixels + row * rgbRow;
   uint8_t* alpha = reader.withAlpha ? image->alpha + row * static_cast<uint64_t>(width) : nullptr;
   const int bits = reader.sampleBits;
+  if (reader.palette) {
+    const unsigned mask = (1u << bits) - 1;
+    for (int32_t x = 0; x < width; ++x, rgb += 3) {
+      const uint64_t bit = static_cast<uint64_t>(x) * bits;
+      const unsigned index = (in[bit / 8] >> (8 - bits - bit % 8)) & mask;
+      std::memcpy(rgb, reader.colourMap[index], 3);
+    }
+    return;
+  }
   if (bits == 1) {
     // Bilevel: set bits are 1; WhiteIsZero turns them black.
     ExpandBits(in, reader.bitsBuffer, rowLength);

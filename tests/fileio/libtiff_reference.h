@@ -4,6 +4,7 @@
 // bits repeated to fill it; WhiteIsZero grey inverted), read as raw scanlines
 // (libtiff's RGBA interface would premultiply unassociated alpha, which the
 // reader does not). Associated alpha is divided out of the colours, rounded.
+// Palette indices give the most significant bytes of their ColorMap entry.
 #pragma once
 
 #include <tiffio.h>
@@ -44,12 +45,24 @@ inline Decoded Decode(const std::string& path) {
   const int colours = d.samples - d.extra;
   const bool associated = d.extra > 0 && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
   const bool whiteIsZero = d.photometric == PHOTOMETRIC_MINISWHITE;
+  uint16_t *mapRed = nullptr, *mapGreen = nullptr, *mapBlue = nullptr;
+  if (d.photometric == PHOTOMETRIC_PALETTE &&
+      !TIFFGetField(tif, TIFFTAG_COLORMAP, &mapRed, &mapGreen, &mapBlue)) {
+    TIFFClose(tif);
+    return d;
+  }
   for (uint32_t y = 0; y < d.height; ++y) {
     if (TIFFReadScanline(tif, line.data(), y, 0) < 0) {
       TIFFClose(tif);
       return d;
     }
     for (uint32_t x = 0; x < d.width; ++x) {
+      if (mapRed != nullptr) {
+        const size_t bit = static_cast<size_t>(x) * d.bits;
+        const unsigned index = (line[bit / 8] >> (8 - d.bits - bit % 8)) & ((1u << d.bits) - 1);
+        for (const uint16_t* map : {mapRed, mapGreen, mapBlue}) d.rgb.push_back(map[index] >> 8);
+        continue;
+      }
       uint8_t v[4] = {0, 0, 0, 0};
       for (int s = 0; s < d.samples && s < 4; ++s) {
         const size_t i = static_cast<size_t>(x) * d.samples + s;

@@ -251,6 +251,22 @@ TEST_F(TiffReadTest, PackedGreyRepeatsItsBits) {
   EXPECT_EQ(grey, (Bytes{0, 85, 170, 255, 255}));
 }
 
+TEST_F(TiffReadTest, PaletteIndicesTakeTheirColourMapEntry) {
+  for (bool eightBit : {false, true}) {
+    SCOPED_TRACE(eightBit ? "8-bit map" : "16-bit map");
+    // 1-bit indices 1, 0, 1; a map of red, green, blue pairs.
+    FileLayout layout = tiff_builder::Image(false, 3, 1, 1, 1, Str({0xA0}));
+    layout.fields[4].value = 3;
+    const uint32_t scale = eightBit ? 1 : 257;
+    layout.blocks.push_back(tiff_builder::Shorts(
+        false, {10 * scale, 200 * scale, 20 * scale, 100 * scale, 30 * scale, 0}));
+    layout.fields.push_back(Field{320, 3, 6, 0, static_cast<int>(layout.blocks.size()) - 1});
+    EXPECT_EQ(Load(Build(layout)), "");
+    EXPECT_EQ(tiff.mode, TIFF_PALETTE);
+    EXPECT_EQ(Pixels(), (Bytes{200, 100, 0, 10, 20, 30, 200, 100, 0}));
+  }
+}
+
 TEST_F(TiffReadTest, ReadingNeverEndsTheProcess) {
   const std::string good = Build(tiff_builder::Image(true, 1, 1, 8, 3, Str({1, 2, 3})));
   // Any mark other than "II" means big-endian; the version then decides.
@@ -275,7 +291,7 @@ TEST_F(TiffReadTest, ReadingNeverEndsTheProcess) {
       {std::string("II\x2b\x00\x08\x00\x00\x00\x10\x00\x00\x00", 12),
        "Load:Tiff: BigTIFF files are not supported.\n"},
       {Build(fiveSamples), "Load:Tiff: Unknown TIFF mode.\n"},
-      {Build(palette), "Load:Tiff: Palette images are not supported.\n"},
+      {Build(palette), "Load:Tiff: The palette image has no colour map of its size.\n"},
   };
   // With the default exit handler: a refusal that ended the process would
   // end this test.

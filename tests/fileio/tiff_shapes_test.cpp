@@ -173,8 +173,11 @@ const Shape kShapes[] = {
      "2>/dev/null; test -s float.tif",
      "Load:Tiff: Only unsigned integer samples are supported.\n"},
     // Colour spaces.
-    {"palette", "convert rgb8.tif -colors 16 -type Palette -compress none palette.tif",
-     "Load:Tiff: Palette images are not supported.\n"},
+    {"palette4", "convert rgb8.tif -colors 16 -type Palette -compress none palette4.tif", nullptr},
+    {"palette8-lzw-mm",
+     "convert large.tif -colors 200 -type Palette -compress none palette8.tif && tiffcp -B -c lzw "
+     "palette8.tif palette8-lzw-mm.tif",
+     nullptr},
     {"cmyk", "convert rgb8.tif -colorspace CMYK -compress none cmyk.tif",
      "Load:Tiff: Photometric interpretation is not supported (only grey and RGB).\n"},
     {"lab", "convert rgb8.tif -colorspace Lab -compress none lab.tif",
