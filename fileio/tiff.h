@@ -98,7 +98,8 @@ class TiffFile {
   struct DirectoryEntry;
   struct Reader;
   static const char* ReadValues(File& file, const ByteOrder& order, uint8_t* buffer,
-                                const DirectoryEntry& entry, uint32_t n, std::vector<uint32_t>& out);
+                                const DirectoryEntry& entry, uint32_t n,
+                                std::vector<uint32_t>& out);
   static bool ValuesFit(const DirectoryEntry& entry, uint32_t n, int64_t fileSize);
   bool RefuseFile(const char* message);
   bool ShortRead();

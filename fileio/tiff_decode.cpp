@@ -1,5 +1,3 @@
-#include "fileio/tiff_decode_internal.h"
-
 #include <zlib.h>
 
 #include <climits>
@@ -7,6 +5,7 @@
 #include <new>
 
 #include "fileio/packbits.h"
+#include "fileio/tiff_decode_internal.h"
 
 namespace tiff_decode {
 
@@ -68,7 +67,8 @@ int64_t LzwDecode(const uint8_t* in, size_t size, uint8_t* out, size_t capacity)
   };
   static thread_local Code table[kTable];
   static thread_local uint8_t spell[kTable];
-  for (unsigned i = 0; i < 256; ++i) table[i] = {0, 1, static_cast<uint8_t>(i), static_cast<uint8_t>(i)};
+  for (unsigned i = 0; i < 256; ++i)
+    table[i] = {0, 1, static_cast<uint8_t>(i), static_cast<uint8_t>(i)};
 
   unsigned next = kFirst, width = 9;
   int previous = -1;
@@ -147,7 +147,8 @@ void UndoHorizontalDifferences(uint8_t* row, uint32_t width, int samples, int sa
   if (width < 2 || samples <= 0) return;
   const size_t count = static_cast<size_t>(width) * samples;
   if (sampleBytes == 1) {
-    for (size_t i = samples; i < count; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - samples]);
+    for (size_t i = samples; i < count; ++i)
+      row[i] = static_cast<uint8_t>(row[i] + row[i - samples]);
     return;
   }
   const uint64_t mask = sampleBytes >= 8 ? ~0ull : (1ull << (8 * sampleBytes)) - 1;

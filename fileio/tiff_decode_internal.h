@@ -54,8 +54,7 @@ class StripDecoder {
   // Decodes the `size` stored bytes at `in` under `compression` into exactly
   // `expected` bytes at `out`. Data beyond what the strip needs is ignored;
   // false when the stored bytes give fewer, are damaged, or memory is short.
-  bool Decode(uint32_t compression, const uint8_t* in, size_t size, uint8_t* out,
-              size_t expected);
+  bool Decode(uint32_t compression, const uint8_t* in, size_t size, uint8_t* out, size_t expected);
 
  private:
   bool Inflate(const uint8_t* in, size_t size, uint8_t* out, size_t expected);

@@ -66,7 +66,7 @@ struct TiffFile::Reader {
   bool associated = false;   // the colours were multiplied by alpha
   bool palette = false;      // samples are indices into `colours`
   uint8_t colourMap[256][3] = {};
-  bool invert = false;       // WhiteIsZero: 0 is white
+  bool invert = false;            // WhiteIsZero: 0 is white
   std::vector<uint32_t> offsets;  // of each strip
   std::vector<uint32_t> counts;   // stored bytes of each strip (compressed)
 
@@ -124,8 +124,8 @@ size_t TypeSize(uint16_t type) {
 // Samples of `size` bytes, `samples` to a pixel: each channel is the sample's
 // most significant byte, at `msb` within the sample (last for "II" files,
 // first for "MM"). The first extra sample after the colours is alpha.
-void ConvertDeep(const uint8_t* in, uint8_t* rgb, uint8_t* alpha, int32_t width, int size,
-                 int msb, int colours, int samples, bool invert) {
+void ConvertDeep(const uint8_t* in, uint8_t* rgb, uint8_t* alpha, int32_t width, int size, int msb,
+                 int colours, int samples, bool invert) {
   const size_t step = static_cast<size_t>(size) * samples;
   const uint8_t flip = invert ? 0xFF : 0;
   in += msb;
@@ -242,7 +242,8 @@ bool TiffFile::RefuseFile(const char* message) {
 // the caller has checked lies inside the file), through `buffer` of
 // TIFF_ROW_BUFFER bytes. Null, or the refusal's message.
 const char* TiffFile::ReadValues(File& file, const ByteOrder& order, uint8_t* buffer,
-                                 const DirectoryEntry& entry, uint32_t n, std::vector<uint32_t>& out) {
+                                 const DirectoryEntry& entry, uint32_t n,
+                                 std::vector<uint32_t>& out) {
   const size_t size = TypeSize(entry.type);
   out.clear();
   try {
@@ -289,7 +290,8 @@ bool TiffFile::ValuesFit(const DirectoryEntry& entry, uint32_t n, int64_t fileSi
   return size * entry.count <= 4 || Inside(entry.value, size * n, fileSize);
 }
 
-bool TiffFile::Values(Reader& reader, const DirectoryEntry& entry, uint32_t n, std::vector<uint32_t>& out) {
+bool TiffFile::Values(Reader& reader, const DirectoryEntry& entry, uint32_t n,
+                      std::vector<uint32_t>& out) {
   reader.position = -1;
   const char* failure = ReadValues(reader.file, reader.order, reader.rowBuffer, entry, n, out);
   return failure == nullptr || RefuseFile(failure);
@@ -317,15 +319,17 @@ void TiffFile::LoadTiff(const char* name, Image& target) {
   // A name that is there but cannot be read is not reported as missing; nor
   // is it opened, since a pipe or device could block the load.
   if (Readability(name) == 2) {
-    fileBox(".TIF File Cannot Be Read: %s\n\nMake sure the TIF image is a file and that the game "
-            "is allowed to read it.");
+    fileBox(
+        ".TIF File Cannot Be Read: %s\n\nMake sure the TIF image is a file and that the game "
+        "is allowed to read it.");
     return;
   }
   File file;
   if (file.Open(name, FILE_READ | RANDOM) == FILE_NOTFOUND) {
-    fileBox(".TIF File Not Found: %s\n\nMake sure paths and names of TIF images are correct. If "
-            "you started the game outside of Visual C++, make sure the executable is in the "
-            "correct location to find images.");
+    fileBox(
+        ".TIF File Not Found: %s\n\nMake sure paths and names of TIF images are correct. If "
+        "you started the game outside of Visual C++, make sure the executable is in the "
+        "correct location to find images.");
     return;
   }
   width = 0;
@@ -570,7 +574,6 @@ bool TiffFile::DecideLayout(Reader& reader) {
     reader.sampleBits = static_cast<int>(widths[0]);
     // WhiteIsZero grey; bilevel images without a photometric value read so too.
     reader.invert = hasPhotometric ? photometricValue == 0 : mode == TIFF_BILEVEL;
-
   }
 
   if (reader.planar.present && reader.planar.value != 1 && samples > 1) {
@@ -661,12 +664,13 @@ bool TiffFile::SetUpImage(Reader& reader) {
                 static_cast<uint32_t>(greenBits) + static_cast<uint32_t>(blueBits) +
                 static_cast<uint32_t>(alphaBits);
   } else {
-    pixelBits = static_cast<uint64_t>(static_cast<uint32_t>(greyBits)) +
-                static_cast<uint32_t>(alphaBits);
+    pixelBits =
+        static_cast<uint64_t>(static_cast<uint32_t>(greyBits)) + static_cast<uint32_t>(alphaBits);
   }
   // Samples beyond the colours and alpha (unused extras) count too.
   const int counted = reader.colours + (reader.withAlpha ? 1 : 0);
-  pixelBits += static_cast<uint64_t>(reader.samples - counted) * static_cast<uint32_t>(reader.sampleBits);
+  pixelBits +=
+      static_cast<uint64_t>(reader.samples - counted) * static_cast<uint32_t>(reader.sampleBits);
   const int sampleBits = reader.sampleBits;
 
   if (width <= 0 || height <= 0) return RefuseFile("Load:Tiff: Image size is not valid.\n");
@@ -681,20 +685,23 @@ bool TiffFile::SetUpImage(Reader& reader) {
 
   // The width of the first sample selects the conversion; it must not read
   // more of a row than the row holds, and every sample has that width.
-  const bool byteSamples = sampleBits == 8 || sampleBits == 16 || sampleBits == 32 ||
-                           sampleBits == 64;
-  const bool packed = reader.samples == 1 && (sampleBits == 1 || sampleBits == 2 || sampleBits == 4);
+  const bool byteSamples =
+      sampleBits == 8 || sampleBits == 16 || sampleBits == 32 || sampleBits == 64;
+  const bool packed =
+      reader.samples == 1 && (sampleBits == 1 || sampleBits == 2 || sampleBits == 4);
   if (byteSamples) {
     const uint64_t consumed =
         static_cast<uint64_t>(width) * reader.samples * static_cast<uint32_t>(sampleBits / 8);
-    if (consumed > length) return RefuseFile("Load:Tiff: Sample widths do not fit the row length.\n");
+    if (consumed > length)
+      return RefuseFile("Load:Tiff: Sample widths do not fit the row length.\n");
   }
   if (pixelBits != static_cast<uint64_t>(reader.samples) * static_cast<uint32_t>(sampleBits)) {
     return RefuseFile("Load:Tiff: Samples of different widths are not supported.\n");
   }
   if (!byteSamples && !packed) {
-    return RefuseFile("Load:Tiff: Sample width is not supported (1, 2 or 4-bit grey, or 8, 16, 32 "
-                  "or 64 bits).\n");
+    return RefuseFile(
+        "Load:Tiff: Sample width is not supported (1, 2 or 4-bit grey, or 8, 16, 32 "
+        "or 64 bits).\n");
   }
   if (!CheckStrips(reader)) return false;
   if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > TIFF_MAX_PIXELS) {
@@ -734,12 +741,14 @@ bool TiffFile::CheckStrips(Reader& reader) {
   if (rawTotal > tiff_decode::MaxRatio(reader.codec) * static_cast<uint64_t>(reader.fileSize)) {
     return RefuseFile("Load:Tiff: Image data is larger than the file.\n");
   }
-  if (!reader.stripOffsets.present) return RefuseFile("Load:Tiff: The file has no strip offsets.\n");
+  if (!reader.stripOffsets.present)
+    return RefuseFile("Load:Tiff: The file has no strip offsets.\n");
   const DirectoryEntry& table = reader.stripOffsets;
   if (table.type != kTypeShort && table.type != kTypeLong) {
     return RefuseFile("Load:Tiff: Strip offsets are not SHORT or LONG values.\n");
   }
-  if (table.count < count) return RefuseFile("Load:Tiff: There are fewer strip offsets than strips.\n");
+  if (table.count < count)
+    return RefuseFile("Load:Tiff: There are fewer strip offsets than strips.\n");
   if (!ValuesFit(table, count, reader.fileSize)) {
     return RefuseFile("Load:Tiff: Strip offsets lie outside the file.\n");
   }

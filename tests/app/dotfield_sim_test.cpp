@@ -333,7 +333,8 @@ std::string WithCompression(uint32_t compression) {
   return tiff_builder::Build(layout);
 }
 
-class DotfieldUnusableDot : public DotfieldSim, public ::testing::WithParamInterface<UnusableDot> {};
+class DotfieldUnusableDot : public DotfieldSim,
+                            public ::testing::WithParamInterface<UnusableDot> {};
 
 TEST_P(DotfieldUnusableDot, IsReportedOnceAndTheDemoRunsOnBlack) {
   const UnusableDot& c = GetParam();
@@ -364,7 +365,8 @@ INSTANTIATE_TEST_SUITE_P(
         UnusableDot{"UnknownCompression", WithCompression(7),
                     ".TIF File Not Loaded: dotfield-dot.tif\n\nLoad:Tiff: Compression is not "
                     "supported"},
-        UnusableDot{"OldStyleLzw", WithCompression(5), "TIF Load Error: LZW Compression not supported."},
+        UnusableDot{"OldStyleLzw", WithCompression(5),
+                    "TIF Load Error: LZW Compression not supported."},
         UnusableDot{"Folder", "", ".TIF File Cannot Be Read: dotfield-dot.tif"}),
     [](const ::testing::TestParamInfo<UnusableDot>& info) { return std::string(info.param.name); });
 

@@ -143,7 +143,8 @@ const Shape kShapes[] = {
     {"fill-order-2", "tiffcp -f lsb2msb -r 6 rgb8.tif fill-order-2.tif", nullptr},
     {"fill-order-2-packbits", "tiffcp -f lsb2msb -c packbits bilevel.tif fill-order-2-packbits.tif",
      nullptr},
-    {"fill-order-2-deflate", "tiffcp -f lsb2msb -c zip grey8.tif fill-order-2-deflate.tif", nullptr},
+    {"fill-order-2-deflate", "tiffcp -f lsb2msb -c zip grey8.tif fill-order-2-deflate.tif",
+     nullptr},
     {"fill-order-2-lzw", "tiffcp -f lsb2msb -c lzw rgb16.tif fill-order-2-lzw.tif", nullptr},
     {"tiled", "tiffcp -t -w 16 -l 16 rgb8.tif tiled.tif",
      "Load:Tiff: Tiled images are not supported.\n"},
@@ -154,8 +155,9 @@ const Shape kShapes[] = {
     {"associated-alpha",
      "convert rgba8.tif -define tiff:alpha=associated -compress none associated-alpha.tif",
      nullptr},
-    {"white-is-zero-grey", "cp grey16.tif white-is-zero-grey.tif && tiffset -s 262 0 "
-                           "white-is-zero-grey.tif",
+    {"white-is-zero-grey",
+     "cp grey16.tif white-is-zero-grey.tif && tiffset -s 262 0 "
+     "white-is-zero-grey.tif",
      nullptr},
     {"rgb-extra-unspecified",
      "cp rgba8.tif rgb-extra-unspecified.tif && tiffset -s 338 1 0 rgb-extra-unspecified.tif",
@@ -186,9 +188,10 @@ const Shape kShapes[] = {
     {"bigtiff", "tiffcp -8 rgb8.tif bigtiff.tif", "Load:Tiff: BigTIFF files are not supported.\n"},
     {"png", "convert rgb8.tif png:png.tif",
      "Load:Tiff: File is corrupted, or is not a .TIFF file.\n"},
-    {"wrong-version", "cp rgb8.tif wrong-version.tif && printf '\\053' | dd of=wrong-version.tif "
-                      "bs=1 seek=2 conv=notrunc 2>/dev/null && printf '\\001' | dd "
-                      "of=wrong-version.tif bs=1 seek=3 conv=notrunc 2>/dev/null",
+    {"wrong-version",
+     "cp rgb8.tif wrong-version.tif && printf '\\053' | dd of=wrong-version.tif "
+     "bs=1 seek=2 conv=notrunc 2>/dev/null && printf '\\001' | dd "
+     "of=wrong-version.tif bs=1 seek=3 conv=notrunc 2>/dev/null",
      "Load:Tiff: File is corrupted, or is not a .TIFF file.\n"},
     {"text", "echo 'not a picture at all' > text.tif",
      "Load:Tiff: File is corrupted, or is not a .TIFF file.\n"},
@@ -203,9 +206,10 @@ Bytes Plane(const uint8_t* p, size_t n) {
 TEST_F(TiffShapesTest, EveryShapeLoadsAsLibtiffDecodesOrIsRefused) {
   for (const char* source : kSources) Shell(source);
   // Shapes that no tool writes, made by editing a tool's file.
-  Shell("tiffcp -r 4 rgba8.tif out-of-order.tif && tiffcp -r 2 -c packbits rgb16.tif "
-        "short-arrays.tif && tiffcp -r 7 grey8.tif short-inline.tif && cp large.tif "
-        "short-mapped.tif");
+  Shell(
+      "tiffcp -r 4 rgba8.tif out-of-order.tif && tiffcp -r 2 -c packbits rgb16.tif "
+      "short-arrays.tif && tiffcp -r 7 grey8.tif short-inline.tif && cp large.tif "
+      "short-mapped.tif");
   Reverse("out-of-order.tif");
   ShortStripArrays("short-arrays.tif");
   ShortStripArrays("short-inline.tif");
