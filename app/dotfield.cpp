@@ -1,9 +1,12 @@
 // The Dotfield scene: the application's `initialize` and `frame`.
 #include "app/dotfield.h"
 
+#include <cstdio>
+
 #include "display/app.h"
 #include "display/windx.h"
 #include "fileio/tiff.h"
+#include "platform/platform.h"
 
 // Static objects, built in this order after the library's own (the debug log
 // and Zorvo come first, see display/), destroyed in the reverse order.
@@ -16,11 +19,29 @@ int frameCount = 0;
 int escapePressed = 0;
 void (*drawOrderObserver)(const int* order, int count) = nullptr;
 
+// Loads the dot image. A file that is there but is not a dot image the
+// reader takes is reported in a box, as the reader reports a missing one;
+// either way the image is left empty and prepared for masked drawing, which
+// draws nothing, so the demo runs on with black frames.
+void LoadDotImage(TiffFile& tiff) {
+  tiff.Load("dotfield-dot.tif", dotImage, DRAW_MASKED);
+  if (tiff.loaded == 1) return;
+  if (tiff.reported == 0) {
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  ".TIF File Not Loaded: %s\n\n%s\nMake sure the dot image is a TIF image "
+                  "that Zorvo can read.",
+                  tiff.path, tiff.refusal != nullptr ? tiff.refusal : "");
+    platform::MessageBoxA(nullptr, text, "Zorvo Error", platform::MB_OK);
+  }
+  dotImage.Prepare(DRAW_MASKED);
+}
+
 void initialize() {
   TiffFile tiff;
   Zorvo.Initialize(0, 800, 400);
   camera.SetViewport(0, 0, 800, 400);
-  tiff.Load("dotfield-dot.tif", dotImage, DRAW_MASKED);
+  LoadDotImage(tiff);
 
   dotCount = 0;
   for (int x = -12; x <= 12; x += 4) {

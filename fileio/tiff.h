@@ -1,12 +1,16 @@
-// TiffFile: reads the first image of an uncompressed TIFF file into an Image
-// as 24-bit red, green, blue pixels (with an alpha plane when the file has an
-// extra sample), and writes an Image as a little-endian single-strip TIFF.
+// TiffFile: reads the first image of a TIFF file into an Image as 24-bit red,
+// green, blue pixels (with an alpha plane when the file has an extra sample),
+// and writes an Image as a little-endian single-strip TIFF.
 //
-// The reader takes one image file directory, uncompressed strips, samples of
-// 8, 16 or 32 bits (1 bit for bilevel), grey or RGB, in either byte order.
-// Everything else is refused with a message on standard output, or ignored.
-// A file whose directory, strips or sizes do not fit in the file is refused
-// before the image is touched.
+// The reader takes the first image file directory of a file in either byte
+// order: grey, RGB or palette (1 to 8-bit indices), with or without an alpha
+// sample (associated alpha is divided out), samples of 8, 16, 32 or 64 bits
+// or 1, 2 or 4-bit grey, in strips stored uncompressed, PackBits, LZW or
+// Deflate compressed. Anything else (tiles, separate planes, other colour
+// spaces, floating-point samples, JPEG, pre-6.0 LZW...) and any file whose
+// directory, strips or sizes do not fit in the file is refused with one line
+// on standard output, before the image is touched. Reading a file never ends
+// the program.
 //
 //   Image dot;
 //   TiffFile tiff;
@@ -14,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "draw/image.h"
 
@@ -32,6 +37,9 @@ constexpr int32_t TIFF_PALETTE = 3;
 // such limit.
 constexpr int32_t TIFF_ROW_BUFFER = 65536;
 
+// Most pixels the reader takes in one image (16384 x 16384).
+constexpr uint64_t TIFF_MAX_PIXELS = 1ull << 28;
+
 class TiffFile {
  public:
   TiffFile();                        // Every field zero, no image.
@@ -40,18 +48,24 @@ class TiffFile {
   TiffFile(const TiffFile&) = delete;
   TiffFile& operator=(const TiffFile&) = delete;
 
-  // Reads the named file into `target` and sets `loaded` when it ran to its
-  // end. A missing file shows a message box and leaves the image untouched.
-  // A version other than 42, or a BitsPerSample count outside 1 to 4, ends
-  // the process with status -1 (fileio::Exit) after a line on standard output.
+  // Reads the named file into `target` and sets `loaded` to 1 when it ran to
+  // its end; `loaded` is 0 from the start of every load. A missing file, or
+  // one that cannot be read (a folder, no permission), shows a message box.
+  // A file that is not a TIFF, or one the reader does not take, is refused
+  // with a "Load:Tiff: ..." line on standard output (also in `refusal`); a
+  // file of pre-6.0 LZW data shows a message box as well. Every failure leaves the image as
+  // it was, and shows at most one message box.
   void LoadTiff(const char* name, Image& target);
-  // LoadTiff, then target.Prepare(purpose) (also when the file was missing).
+  // LoadTiff, then target.Prepare(purpose) when the file loaded; after a
+  // failure the image is left as it was.
   void Load(const char* name, Image& target, int32_t purpose);
   // Writes `target` (24-bit pixels) as a little-endian TIFF with the fixed
   // 14-entry layout; `mode` and `bitsPerPixel` (the sample width) are set
-  // beforehand. An existing file is emptied first. A mode other than
-  // TIFF_BILEVEL, TIFF_GREY and TIFF_RGB, or TIFF_RGB with samples other than
-  // 8 bits, ends the process with status -1 after a line on standard output.
+  // beforehand. An existing file is emptied first. A name that cannot be
+  // opened for writing gets a line on standard output and nothing is written.
+  // A mode other than TIFF_BILEVEL, TIFF_GREY and TIFF_RGB, or TIFF_RGB with
+  // samples other than 8 bits, is a programming error: it ends the process
+  // with status -1 after a line on standard output.
   void SaveTiff(const char* name, Image& target);
 
   Image* image;             // not owned
@@ -77,13 +91,27 @@ class TiffFile {
   int32_t rowsPerStrip;     // RowsPerStrip
   int32_t bitsPerPixel;     // sum of the sample widths read; the sample width to write
   int32_t rowLength;        // bytes of one raw row
+  const char* refusal;      // the line of the last LoadTiff's refusal, or null
+  int32_t reported;         // 1 when the last LoadTiff showed a message box
 
  private:
+  struct DirectoryEntry;
   struct Reader;
+  static const char* ReadValues(File& file, const ByteOrder& order, uint8_t* buffer,
+                                const DirectoryEntry& entry, uint32_t n,
+                                std::vector<uint32_t>& out);
+  static bool ValuesFit(const DirectoryEntry& entry, uint32_t n, int64_t fileSize);
+  bool RefuseFile(const char* message);
+  bool ShortRead();
+  bool Values(Reader& reader, const DirectoryEntry& entry, uint32_t n, std::vector<uint32_t>& out);
   bool ReadDirectory(Reader& reader);
   bool ReadEntry(Reader& reader);
+  bool DecideLayout(Reader& reader);
+  bool ReadPalette(Reader& reader, uint32_t samples, uint32_t depth);
   bool SetUpImage(Reader& reader);
   bool CheckStrips(Reader& reader);
+  bool DecodeStrips(Reader& reader);
   bool ReadStrips(Reader& reader);
   bool ReadStrip(Reader& reader, uint32_t offset, uint64_t firstRow);
+  void ConvertRow(Reader& reader, const uint8_t* in, uint64_t row);
 };

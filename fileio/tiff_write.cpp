@@ -74,6 +74,16 @@ void TiffFile::SaveTiff(const char* name, Image& target) {
     return;
   }
 
+  // A name that cannot be opened for writing (a missing folder, a folder, no
+  // permission) would end the process in File::Open, so it is tried first.
+  // Opened for appending, an existing file is neither emptied nor written.
+  std::FILE* probe = std::fopen(name, "ab");
+  if (probe == nullptr) {
+    Refuse("SaveTiff: Unable to open file for writing.\n");
+    return;
+  }
+  std::fclose(probe);
+
   File file;
   file.Open(name, FILE_WRITE | FILE_AUTOCREATE | RANDOM);
   ByteOrder order;  // LBF

@@ -1,7 +1,9 @@
-// Fuzz target: LoadTiff on arbitrary bytes. The reader's fatal refusals
-// (version, mode) go through the exit hook, which here throws so that fuzzing
-// goes on past them. Whatever loads must be an image whose planes hold every
-// pixel; every byte of them is read.
+// Fuzz target: LoadTiff on arbitrary bytes. Reading never ends the process,
+// so the exit hook aborts: an exit is a finding. Whatever loads must be an
+// image whose planes hold every pixel (every byte of them is read); whatever
+// is refused leaves the image empty and `loaded` 0; a load shows at most one
+// message box. Inputs go up to the size in fuzz_tiff.options, past one row
+// buffer of raw rows, so that large strips are converted from the mapped file.
 #define _GNU_SOURCE 1
 #include <sys/mman.h>
 #include <unistd.h>
@@ -13,14 +15,13 @@
 
 #include "fileio/exit_hook.h"
 #include "fileio/tiff.h"
+#include "fileio/tiff_decode_internal.h"
 #include "platform/sim/sim.h"
 
 namespace {
 
-struct Refused {};
-
-void ThrowOnExit(int) {
-  throw Refused{};
+[[noreturn]] void AbortOnExit(int) {
+  std::abort();
 }
 
 int inputFd = -1;
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   platform::sim::Select();
   platform::sim::Reset();
   if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
-  fileio::SetExitHandler(ThrowOnExit);
+  fileio::SetExitHandler(AbortOnExit);
   // The input lives in memory and is opened by name like any file.
   inputFd = memfd_create("fuzz_tiff", 0);
   if (inputFd < 0) std::abort();
@@ -48,10 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Image image;
   TiffFile tiff;
-  try {
-    tiff.LoadTiff(inputPath, image);
-  } catch (const Refused&) {
-  }
+  const size_t boxes = platform::sim::MessageBoxes().size();
+  tiff.LoadTiff(inputPath, image);
+  if (platform::sim::MessageBoxes().size() > boxes + 1) std::abort();
+  if (tiff.loaded != 1 && (image.pixels != nullptr || tiff.refusal == nullptr)) std::abort();
+  if (tiff.loaded == 1 && image.pixels == nullptr) std::abort();
   if (image.pixels != nullptr) {
     const size_t pixels = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
     if (image.width <= 0 || image.height <= 0 || image.pixelBytes < 3 * pixels) std::abort();
@@ -59,8 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();
     }
     // An image is never bigger than its file allows: rows of at least one
-    // byte, at most 8 pixels a byte.
-    if (pixels > 8 * static_cast<size_t>(size) + 8) std::abort();
+    // byte, at most 8 pixels a byte, as many bytes as the strongest
+    // compression makes of the file.
+    const size_t ratio = tiff_decode::LargestRatio();
+    if (pixels > 8 * ratio * static_cast<size_t>(size) + 8 || pixels > TIFF_MAX_PIXELS) {
+      std::abort();
+    }
     unsigned sum = 0;
     for (size_t i = 0; i < image.pixelBytes; ++i) sum += image.pixels[i];
     if (image.alpha != nullptr) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) and runs each for
-# a bounded time; fails on any finding.
+# a bounded time; fails on any finding. A target's own libFuzzer options (an
+# input size limit, say) are read from fuzz/<target>.options, one line.
 #   scripts/fuzz.sh [seconds-per-target]   (default 30)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,9 +22,11 @@ for target in "$build"/fuzz/fuzz_*; do
   # Seed corpora are named by absolute path: the fuzzer runs inside $build.
   seeds=()
   [ -d "fuzz/corpus/$name" ] && seeds=("$root/fuzz/corpus/$name")
+  options=()
+  [ -f "fuzz/$name.options" ] && read -r -a options <"fuzz/$name.options"
   echo "== $name for ${seconds}s"
   if ! (cd "$build" && "./fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=1 "corpus/$name" "${seeds[@]}" 2>&1 | tail -n 12); then
+        -print_final_stats=1 ${options[@]+"${options[@]}"} "corpus/$name" "${seeds[@]}" 2>&1 | tail -n 12); then
     status=1
   fi
 done

@@ -1,8 +1,8 @@
 // Dotfield run headless on the sim backend through the library's entry point:
 // the lattice, every frame's projections and draw order against the camera's
 // closed form, the presented picture against one rendered here from the
-// prepared dot image, typed keys, Escape, a refused lock and a missing dot
-// image.
+// prepared dot image, typed keys, Escape, a refused lock and a missing or
+// unusable dot image.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +17,7 @@
 #include "platform/sim/sim.h"
 #include "tests/app/dotfield_expect.h"
 #include "tests/support/sim_fixture.h"
+#include "tests/fileio/tiff_builder.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -315,5 +316,58 @@ TEST_F(DotfieldSim, MissingDotImageIsReportedAndTheDemoRunsOnBlack) {
   EXPECT_EQ(CountLit(shown), 0);
   EXPECT_EQ(sim::PresentCount(), 5);
 }
+
+// A dot image that is there but cannot be used: one box, whoever shows it,
+// and the demo runs on with black frames.
+struct UnusableDot {
+  const char* name;
+  std::string bytes;  // written as the dot image; empty: a folder of that name
+  const char* boxStart;
+};
+
+std::string WithCompression(uint32_t compression) {
+  // Strip bytes that begin as LZW data of the pre-6.0 form does.
+  tiff_builder::FileLayout layout =
+      tiff_builder::Image(false, 2, 1, 8, 3, std::string("\0\x01\0\0\0\0", 6));
+  layout.fields[3].value = compression;
+  return tiff_builder::Build(layout);
+}
+
+class DotfieldUnusableDot : public DotfieldSim,
+                            public ::testing::WithParamInterface<UnusableDot> {};
+
+TEST_P(DotfieldUnusableDot, IsReportedOnceAndTheDemoRunsOnBlack) {
+  const UnusableDot& c = GetParam();
+  if (c.bytes.empty()) {
+    ASSERT_EQ(std::system("mkdir dotfield-dot.tif"), 0);
+  } else {
+    WriteFile("dotfield-dot.tif", c.bytes);
+  }
+  ASSERT_EQ(Run(4), 0);
+  ASSERT_EQ(sim::MessageBoxes().size(), 1u);
+  const sim::MessageBoxRecord& box = sim::MessageBoxes()[0];
+  EXPECT_EQ(box.text.rfind(c.boxStart, 0), 0u) << box.text;
+  EXPECT_EQ(box.caption, "Zorvo Error");
+  EXPECT_EQ(box.owner, nullptr);
+  EXPECT_EQ(box.type, platform::MB_OK);
+  EXPECT_EQ(sim::FramesRun(), 4);
+  EXPECT_EQ(records.size(), 4u);
+  EXPECT_EQ(dotImage.pixels, nullptr);
+  EXPECT_EQ(CountLit(PresentedClientArea()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, DotfieldUnusableDot,
+    ::testing::Values(
+        UnusableDot{"NotATiff", "\x89PNG\r\n\x1a\n and the rest of a picture",
+                    ".TIF File Not Loaded: dotfield-dot.tif\n\nLoad:Tiff: File is corrupted, or "
+                    "is not a .TIFF file.\n"},
+        UnusableDot{"UnknownCompression", WithCompression(7),
+                    ".TIF File Not Loaded: dotfield-dot.tif\n\nLoad:Tiff: Compression is not "
+                    "supported"},
+        UnusableDot{"OldStyleLzw", WithCompression(5),
+                    "TIF Load Error: LZW Compression not supported."},
+        UnusableDot{"Folder", "", ".TIF File Cannot Be Read: dotfield-dot.tif"}),
+    [](const ::testing::TestParamInfo<UnusableDot>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,12 +1,15 @@
 // What libtiff itself decodes from a file, in the reader's terms: for every
 // pixel the red, green, blue (or grey) samples and the first extra sample,
-// each taken as its most significant byte, read as raw scanlines (libtiff's
-// RGBA interface would premultiply unassociated alpha, which the reader does
-// not).
+// each taken as its most significant byte (samples under 8 bits with their
+// bits repeated to fill it; WhiteIsZero grey inverted), read as raw scanlines
+// (libtiff's RGBA interface would premultiply unassociated alpha, which the
+// reader does not). Associated alpha is divided out of the colours, rounded.
+// Palette indices give the most significant bytes of their ColorMap entry.
 #pragma once
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +29,12 @@ inline Decoded Decode(const std::string& path) {
   TIFF* tif = TIFFOpen(path.c_str(), "r");
   if (tif == nullptr) return d;
   uint16_t* extraTypes = nullptr;
+  uint16_t planar = PLANARCONFIG_CONTIG;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  if (planar != PLANARCONFIG_CONTIG || TIFFIsTiled(tif)) {
+    TIFFClose(tif);
+    return d;
+  }
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &d.width);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &d.height);
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &d.samples);
@@ -34,19 +43,37 @@ inline Decoded Decode(const std::string& path) {
   TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &d.extra, &extraTypes);
   std::vector<uint8_t> line(TIFFScanlineSize(tif));
   const int colours = d.samples - d.extra;
+  const bool associated = d.extra > 0 && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
+  const bool whiteIsZero = d.photometric == PHOTOMETRIC_MINISWHITE;
+  uint16_t *mapRed = nullptr, *mapGreen = nullptr, *mapBlue = nullptr;
+  if (d.photometric == PHOTOMETRIC_PALETTE &&
+      !TIFFGetField(tif, TIFFTAG_COLORMAP, &mapRed, &mapGreen, &mapBlue)) {
+    TIFFClose(tif);
+    return d;
+  }
   for (uint32_t y = 0; y < d.height; ++y) {
     if (TIFFReadScanline(tif, line.data(), y, 0) < 0) {
       TIFFClose(tif);
       return d;
     }
     for (uint32_t x = 0; x < d.width; ++x) {
+      if (mapRed != nullptr) {
+        const size_t bit = static_cast<size_t>(x) * d.bits;
+        const unsigned index = (line[bit / 8] >> (8 - d.bits - bit % 8)) & ((1u << d.bits) - 1);
+        for (const uint16_t* map : {mapRed, mapGreen, mapBlue}) d.rgb.push_back(map[index] >> 8);
+        continue;
+      }
       uint8_t v[4] = {0, 0, 0, 0};
       for (int s = 0; s < d.samples && s < 4; ++s) {
         const size_t i = static_cast<size_t>(x) * d.samples + s;
         switch (d.bits) {
-          case 1: {
-            const bool set = (line[i / 8] >> (7 - i % 8)) & 1;
-            v[s] = (set != (d.photometric == PHOTOMETRIC_MINISWHITE)) ? 255 : 0;
+          case 1:
+          case 2:
+          case 4: {
+            const size_t bit = i * d.bits;
+            const unsigned mask = (1u << d.bits) - 1;
+            const unsigned raw = (line[bit / 8] >> (8 - d.bits - bit % 8)) & mask;
+            v[s] = static_cast<uint8_t>(raw * (255 / mask));
             break;
           }
           case 8:
@@ -58,9 +85,18 @@ inline Decoded Decode(const std::string& path) {
           case 32:
             v[s] = static_cast<uint8_t>(reinterpret_cast<const uint32_t*>(line.data())[i] >> 24);
             break;
+          case 64:
+            v[s] = static_cast<uint8_t>(reinterpret_cast<const uint64_t*>(line.data())[i] >> 56);
+            break;
         }
       }
-      for (int c = 0; c < 3; ++c) d.rgb.push_back(colours >= 3 ? v[c] : v[0]);
+      if (colours < 3 && whiteIsZero) v[0] = static_cast<uint8_t>(255 - v[0]);
+      const unsigned a = d.extra > 0 ? v[colours] : 255;
+      for (int c = 0; c < 3; ++c) {
+        unsigned value = colours >= 3 ? v[c] : v[0];
+        if (associated && a < 255) value = a == 0 ? 0 : std::min(255u, (value * 255 + a / 2) / a);
+        d.rgb.push_back(static_cast<uint8_t>(value));
+      }
       if (d.extra > 0) d.alpha.push_back(v[colours]);
     }
   }

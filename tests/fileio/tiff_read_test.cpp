@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,7 +16,6 @@ using testing_support::WriteFile;
 using tiff_builder::Build;
 using tiff_builder::Field;
 using tiff_builder::FileLayout;
-using tiff_support::Exited;
 using Bytes = std::vector<uint8_t>;
 
 class TiffReadTest : public tiff_support::TiffTest {
@@ -133,10 +135,14 @@ TEST_F(TiffReadTest, BilevelFollowsThePhotometricValue) {
   }
 }
 
-TEST_F(TiffReadTest, CompressionOtherThanNoneWarnsAndReadsRawBytes) {
-  FileLayout layout = tiff_builder::Image(false, 1, 1, 8, 3, Str({0x81, 0x07, 0x00}));
-  layout.fields[3].value = 32773;
-  Load(Build(layout));
+TEST_F(TiffReadTest, OldStyleLzwIsRefusedWithOneBoxHoweverManyEntries) {
+  // The clear code 256 least significant bit first: 00 01.
+  FileLayout layout = tiff_builder::Image(false, 1, 1, 8, 3, Str({0x00, 0x01, 0x00}));
+  layout.fields[3].value = 5;
+  for (int i = 0; i < 50; ++i) layout.fields.push_back(Field{259, 3, 1, 5});
+  image.Create(1, 1, IMAGE_24);
+  image.pixels[0] = 42;
+  EXPECT_EQ(Load(Build(layout)), "Load:Tiff: LZW compression of this old form is not supported.\n");
   ASSERT_EQ(Boxes(), 1u);
   const auto& box = platform::sim::MessageBoxes()[0];
   EXPECT_EQ(box.text,
@@ -146,8 +152,24 @@ TEST_F(TiffReadTest, CompressionOtherThanNoneWarnsAndReadsRawBytes) {
   EXPECT_EQ(box.caption, "Zorvo Error");
   EXPECT_EQ(box.owner, nullptr);
   EXPECT_EQ(box.type, platform::MB_OK);
-  EXPECT_EQ(Pixels(), (Bytes{0x81, 0x07, 0x00}));
+  EXPECT_EQ(tiff.loaded, 0);
+  EXPECT_EQ(tiff.reported, 1);
+  EXPECT_EQ(image.pixels[0], 42);
+}
+
+TEST_F(TiffReadTest, PackBitsStripsAreDecoded) {
+  // A run of 128 where the strip needs 3 bytes: the rest is dropped.
+  FileLayout layout = tiff_builder::Image(false, 1, 1, 8, 3, Str({0x81, 0x07, 0x00}));
+  layout.fields[3].value = 32773;
+  EXPECT_EQ(Load(Build(layout)), "");
+  EXPECT_EQ(Boxes(), 0u);
+  EXPECT_EQ(Pixels(), (Bytes{7, 7, 7}));
   EXPECT_EQ(tiff.loaded, 1);
+  // Two rows in one strip, one packet each.
+  layout = tiff_builder::Image(false, 1, 2, 8, 3, Str({0xFE, 0x05, 0x02, 1, 2, 3}));
+  layout.fields[3].value = 32773;
+  EXPECT_EQ(Load(Build(layout)), "");
+  EXPECT_EQ(Pixels(), (Bytes{5, 5, 5, 1, 2, 3}));
 }
 
 TEST_F(TiffReadTest, ASecondDirectoryIsAWarningOnly) {
@@ -174,13 +196,37 @@ TEST_F(TiffReadTest, MissingFileShowsTheNotFoundBox) {
       testing_support::ReadFile("debug.txt").find("File::Open: File does not exist for read.\n"),
       std::string::npos);
 
-  // Load prepares the empty image all the same.
-  Image empty;
-  tiff.Load("nowhere/dot.tif", empty, DRAW_MASKED);
+  // Load leaves the image as it was: not prepared.
+  tiff.Load("nowhere/dot.tif", image, DRAW_MASKED);
   EXPECT_EQ(Boxes(), 2u);
-  EXPECT_EQ(empty.pixels, nullptr);
-  EXPECT_EQ(empty.flags & IMAGE_16, IMAGE_16);
-  EXPECT_EQ(empty.purpose, DRAW_MASKED);
+  EXPECT_EQ(image.flags, IMAGE_24);
+  EXPECT_EQ(image.purpose, 0);
+}
+
+TEST_F(TiffReadTest, AFileThatCannotBeReadHasItsOwnBox) {
+  // A folder can be opened by name but not read, even by root.
+  ASSERT_EQ(std::system("mkdir folder.tif"), 0);
+  image.Create(1, 1, IMAGE_24);
+  tiff.loaded = 1;
+  tiff.LoadTiff("folder.tif", image);
+  EXPECT_EQ(tiff.loaded, 0);
+  ASSERT_EQ(Boxes(), 1u);
+  EXPECT_EQ(platform::sim::MessageBoxes()[0].text,
+            ".TIF File Cannot Be Read: folder.tif\n\nMake sure the TIF image is a file and "
+            "that the game is allowed to read it.");
+  EXPECT_EQ(platform::sim::MessageBoxes()[0].caption, "Zorvo Error");
+  EXPECT_EQ(image.width, 1);
+}
+
+TEST_F(TiffReadTest, AFileWithoutReadPermissionHasTheCannotBeReadBox) {
+  WriteFile("locked.tif", Build(tiff_builder::Image(false, 1, 1, 8, 3, Str({1, 2, 3}))));
+  ASSERT_EQ(std::system("chmod 000 locked.tif"), 0);
+  if (geteuid() == 0) GTEST_SKIP() << "running as root: permission bits do not stop reads";
+  tiff.LoadTiff("locked.tif", image);
+  ASSERT_EQ(Boxes(), 1u);
+  EXPECT_EQ(platform::sim::MessageBoxes()[0].text.rfind(".TIF File Cannot Be Read: locked.tif", 0),
+            0u);
+  EXPECT_EQ(tiff.loaded, 0);
 }
 
 TEST_F(TiffReadTest, LoadPreparesForThePurpose) {
@@ -194,23 +240,34 @@ TEST_F(TiffReadTest, LoadPreparesForThePurpose) {
   EXPECT_EQ(reinterpret_cast<uint16_t*>(image.pixels)[1], 0);  // transparent
 }
 
-TEST_F(TiffReadTest, PaletteAndUnsupportedWidthsReadNoRows) {
-  FileLayout palette = tiff_builder::Image(false, 1, 1, 8, 1, Str({5}));
-  palette.fields[4].value = 3;
-  image.Create(1, 1, IMAGE_24);
-  image.pixels[0] = 77;
-  Load(Build(palette));
-  EXPECT_EQ(tiff.mode, TIFF_PALETTE);
-  EXPECT_EQ(image.pixels[0], 77);  // not set up
-  EXPECT_EQ(tiff.loaded, 1);
-
-  Load(Build(tiff_builder::Image(false, 2, 1, 4, 1, Str({0x5A}))));
+TEST_F(TiffReadTest, PackedGreyRepeatsItsBits) {
+  // 4-bit 5 and 10 give 0x55 and 0xAA; 2-bit 0 to 3 give 0, 85, 170, 255.
+  EXPECT_EQ(Load(Build(tiff_builder::Image(false, 2, 1, 4, 1, Str({0x5A})))), "");
   EXPECT_EQ(tiff.mode, TIFF_GREY);
-  EXPECT_EQ(image.width, 2);
-  EXPECT_EQ(Pixels(), Bytes(6, 0));
+  EXPECT_EQ(Pixels(), (Bytes{0x55, 0x55, 0x55, 0xAA, 0xAA, 0xAA}));
+  EXPECT_EQ(Load(Build(tiff_builder::Image(false, 5, 1, 2, 1, Str({0x1B, 0xC0})))), "");
+  Bytes grey;
+  for (int x = 0; x < 5; ++x) grey.push_back(image.pixels[3 * x]);
+  EXPECT_EQ(grey, (Bytes{0, 85, 170, 255, 255}));
 }
 
-TEST_F(TiffReadTest, VersionAndModeRefusalsAreFatal) {
+TEST_F(TiffReadTest, PaletteIndicesTakeTheirColourMapEntry) {
+  for (bool eightBit : {false, true}) {
+    SCOPED_TRACE(eightBit ? "8-bit map" : "16-bit map");
+    // 1-bit indices 1, 0, 1; a map of red, green, blue pairs.
+    FileLayout layout = tiff_builder::Image(false, 3, 1, 1, 1, Str({0xA0}));
+    layout.fields[4].value = 3;
+    const uint32_t scale = eightBit ? 1 : 257;
+    layout.blocks.push_back(tiff_builder::Shorts(
+        false, {10 * scale, 200 * scale, 20 * scale, 100 * scale, 30 * scale, 0}));
+    layout.fields.push_back(Field{320, 3, 6, 0, static_cast<int>(layout.blocks.size()) - 1});
+    EXPECT_EQ(Load(Build(layout)), "");
+    EXPECT_EQ(tiff.mode, TIFF_PALETTE);
+    EXPECT_EQ(Pixels(), (Bytes{200, 100, 0, 10, 20, 30, 200, 100, 0}));
+  }
+}
+
+TEST_F(TiffReadTest, ReadingNeverEndsTheProcess) {
   const std::string good = Build(tiff_builder::Image(true, 1, 1, 8, 3, Str({1, 2, 3})));
   // Any mark other than "II" means big-endian; the version then decides.
   std::string other = good;
@@ -223,32 +280,39 @@ TEST_F(TiffReadTest, VersionAndModeRefusalsAreFatal) {
   wrongOrder[0] = wrongOrder[1] = 'I';  // 00 2A read little-endian is 10752
   FileLayout fiveSamples = tiff_builder::Image(false, 1, 1, 8, 3, Str({1, 2, 3}));
   fiveSamples.fields[2].count = 5;
+  FileLayout palette = tiff_builder::Image(false, 1, 1, 8, 1, Str({5}));
+  palette.fields[4].value = 3;
   const struct {
     std::string bytes;
     const char* message;
   } cases[] = {
       {wrongOrder, "Load:Tiff: File is corrupted, or is not a .TIFF file.\n"},
       {"GIF89a", "Load:Tiff: File is corrupted, or is not a .TIFF file.\n"},
+      {std::string("II\x2b\x00\x08\x00\x00\x00\x10\x00\x00\x00", 12),
+       "Load:Tiff: BigTIFF files are not supported.\n"},
       {Build(fiveSamples), "Load:Tiff: Unknown TIFF mode.\n"},
+      {Build(palette), "Load:Tiff: The palette image has no colour map of its size.\n"},
   };
-  for (const auto& c : cases) {
-    WriteFile("in.tif", c.bytes);
-    ::testing::internal::CaptureStdout();
-    int status = 0;
-    try {
-      tiff.LoadTiff("in.tif", image);
-    } catch (const Exited& e) {
-      status = e.status;
-    }
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.message);
-    EXPECT_EQ(status, -1);
-  }
-}
-
-TEST_F(TiffReadTest, FatalRefusalEndsTheProcessByDefault) {
-  WriteFile("in.tif", std::string("II\x2b\x00", 4));
+  // With the default exit handler: a refusal that ended the process would
+  // end this test.
   fileio::SetExitHandler(nullptr);
-  EXPECT_EXIT(tiff.LoadTiff("in.tif", image), ::testing::ExitedWithCode(255), "");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    image.Create(1, 1, IMAGE_24);
+    image.pixels[0] = 42;
+    tiff.loaded = 1;
+    EXPECT_EQ(Load(c.bytes), c.message);
+    EXPECT_EQ(tiff.refusal, std::string(c.message));
+    EXPECT_EQ(tiff.loaded, 0);
+    EXPECT_EQ(image.pixels[0], 42);
+    // Load refuses the same way and does not prepare the image.
+    ::testing::internal::CaptureStdout();
+    tiff.Load("in.tif", image, DRAW_MASKED);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.message);
+    EXPECT_EQ(image.flags, IMAGE_24);
+    EXPECT_EQ(image.pixels[0], 42);
+  }
+  EXPECT_EQ(Boxes(), 0u);
 }
 
 TEST_F(TiffReadTest, UntrustworthyFilesAreRefusedAndLeaveTheImage) {

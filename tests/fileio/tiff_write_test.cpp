@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -168,6 +169,30 @@ TEST_F(TiffWriteTest, RefusesImagesWithout24BitPixels) {
   EXPECT_EQ(printed, "SaveTiff: Image is too large for the file layout.\n");
   EXPECT_EQ(tiff.loaded, 0);
   EXPECT_EQ(ReadFile("out.tif"), "");  // never created
+}
+
+TEST_F(TiffWriteTest, ANameThatCannotBeOpenedIsReportedAndNothingIsWritten) {
+  Image image;
+  Fill(image, 2, 2, 7);
+  tiff.mode = TIFF_RGB;
+  tiff.bitsPerPixel = 8;
+  ASSERT_EQ(std::system("mkdir folder.tif"), 0);
+  // With the default exit handler: a save that ended the process would end
+  // this test.
+  fileio::SetExitHandler(nullptr);
+  for (const char* name : {"missing/out.tif", "folder.tif", ""}) {
+    SCOPED_TRACE(name);
+    std::string printed;
+    EXPECT_EQ(Save(name, image, &printed), 0);
+    EXPECT_EQ(printed, "SaveTiff: Unable to open file for writing.\n");
+    EXPECT_EQ(tiff.loaded, 0);
+  }
+  EXPECT_EQ(ReadFile("missing/out.tif"), "");
+  // An existing file is written as before.
+  WriteFile("old.tif", std::string(500, 'x'));
+  EXPECT_EQ(Save("old.tif", image), 0);
+  EXPECT_EQ(ReadFile("old.tif").size(), 204u + 12);
+  EXPECT_EQ(tiff.loaded, 1);
 }
 
 }  // namespace
