@@ -22,6 +22,13 @@
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 
+// The sound-file library leaves the Vorbis decoder's state of an Ogg file
+// whose headers are cut short unreleased (allocated in vorbis_info_init);
+// it is not ours to free. Read only by the leak checker of sanitizer builds.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:vorbis_info_init\n";
+}
+
 namespace {
 
 class SoundFileTest : public testing_support::SimTest {};
