@@ -17,7 +17,7 @@
 
 #include "draw/image.h"
 
-// Largest picture LoadImage takes, in pixels (width * height): 2^26, a
+// Largest picture LoadImage takes, in pixels (width * height): 2^26, an
 // 8192 x 8192 picture. Its planes then take 4 bytes a pixel (256 MiB).
 constexpr uint64_t LOAD_IMAGE_MAX_PIXELS = uint64_t{1} << 26;
 

@@ -127,6 +127,7 @@ bool Decode(const uint8_t* bytes, size_t size, uint64_t maxPixels, Image& out, s
     }
   };
 
+  uint64_t rowsDone = 0;
   for (;;) {
     spng_row_info info{};
     error = spng_get_row_info(ctx.get(), &info);
@@ -136,12 +137,15 @@ bool Decode(const uint8_t* bytes, size_t size, uint64_t maxPixels, Image& out, s
     error = spng_decode_row(ctx.get(), row, rowBytes);
     if (error != 0 && error != SPNG_EOI) break;
     if (!interlaced) split(row, info.row_num);
+    ++rowsDone;
     if (error == SPNG_EOI) break;
   }
   // The chunks after the image data, up to the end chunk: a file cut short
   // there is refused like one cut short in its pixels.
   if (error == SPNG_EOI) error = spng_decode_chunks(ctx.get());
   if (error != 0) return Fail(why, "PNG file is damaged or truncated.", error);
+  // Each row of an image that is not interlaced arrives once.
+  if (!interlaced && rowsDone != height) return Fail(why, "PNG file is damaged or truncated.");
   if (interlaced) {
     for (uint64_t y = 0; y < height; ++y) split(rows.get() + rowBytes * y, y);
   }
