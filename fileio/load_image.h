@@ -28,5 +28,7 @@ constexpr uint64_t LOAD_IMAGE_MAX_PIXELS = uint64_t{1} << 26;
 // reason goes to standard output and `image` is left exactly as it was: the
 // file is decoded into an image of its own, which replaces `image` only once
 // it is complete and prepared. No message box is shown for a missing file:
-// the result tells the caller, who decides what the player sees.
+// the result tells the caller, who decides what the player sees. (A
+// compressed TIFF file is refused after the TIFF reader's own message box
+// about compression.)
 bool LoadImage(const char* path, Image& image, int purpose);
