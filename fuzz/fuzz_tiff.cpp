@@ -4,10 +4,6 @@
 // is refused leaves the image empty and `loaded` 0; a load shows at most one
 // message box. Inputs go up to the size in fuzz_tiff.options, past one row
 // buffer of raw rows, so that large strips are converted from the mapped file.
-#define _GNU_SOURCE 1
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +12,7 @@
 #include "fileio/exit_hook.h"
 #include "fileio/tiff.h"
 #include "fileio/tiff_decode_internal.h"
+#include "fuzz/memory_input.h"
 #include "platform/sim/sim.h"
 
 namespace {
@@ -24,8 +21,7 @@ namespace {
   std::abort();
 }
 
-int inputFd = -1;
-char inputPath[64];
+fuzz_input::MemoryInput* input = nullptr;
 
 }  // namespace
 
@@ -37,20 +33,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
   fileio::SetExitHandler(AbortOnExit);
   // The input lives in memory and is opened by name like any file.
-  inputFd = memfd_create("fuzz_tiff", 0);
-  if (inputFd < 0) std::abort();
-  std::snprintf(inputPath, sizeof inputPath, "/proc/self/fd/%d", inputFd);
+  input = new fuzz_input::MemoryInput("fuzz_tiff");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (ftruncate(inputFd, 0) != 0 || pwrite(inputFd, data, size, 0) != static_cast<ssize_t>(size)) {
-    return 0;
-  }
+  if (!input->Set(data, size)) return 0;
   Image image;
   TiffFile tiff;
   const size_t boxes = platform::sim::MessageBoxes().size();
-  tiff.LoadTiff(inputPath, image);
+  tiff.LoadTiff(input->path(), image);
   if (platform::sim::MessageBoxes().size() > boxes + 1) std::abort();
   if (tiff.loaded != 1 && (image.pixels != nullptr || tiff.refusal == nullptr)) std::abort();
   if (tiff.loaded == 1 && image.pixels == nullptr) std::abort();
