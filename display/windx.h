@@ -155,7 +155,8 @@ class WinDX {
   // The scale the window is shown at once it exists; what was asked before.
   int GetWindowScale() const { return windowScale; }
   // The 16-bit word of 8-bit channels in the back buffer's layout (5-6-5 or
-  // 5-5-5): the top bits of each channel; 0 before the surfaces exist.
+  // 5-5-5): the top bits of each channel; 0 before the process's first
+  // surfaces exist.
   // Channels outside 0..255 are clamped.
   uint16_t ScreenColor(int r, int g, int b) const;
 
