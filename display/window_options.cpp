@@ -68,8 +68,10 @@ void WinDX::ChooseWindowScale() {
   }
   if (windowScale < 1) windowScale = 1;
   if (windowScale != asked) {
-    debugLog.Write("WinDX::Initialize: The scaled window is larger than the desktop; scale "
-                   "reduced. (Warning only)\n", "");
+    debugLog.Write(
+        "WinDX::Initialize: The scaled window is larger than the desktop; scale "
+        "reduced. (Warning only)\n",
+        "");
   }
   CurrentBackend().SetWindowScale(windowScale);
 }

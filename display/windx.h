@@ -262,16 +262,16 @@ class WinDX {
   SoundRegistry sounds;  // the shared sound format and the buffers made so far
 
   // ---- beside the fields above: pressed keys, the clock, the window's options
-  uint8_t keyWentDown[256];       // 1 when the key went down since the frame began
-  uint8_t keyWentUp[256];         // 1 when the key went up since the frame began
-  uint8_t keyPressed[256];        // what KeyPressed reports during this frame
-  uint8_t keyReleased[256];       // what KeyReleased reports during this frame
-  bool clockStarted;              // Initialize has taken the start time
-  double startSeconds;            // the backend's clock when Initialize began
-  double frameStartSeconds;       // the backend's clock when this frame began
-  double frameSeconds;            // this frame's start less the last one's
-  std::string title;              // the main window's title
-  int32_t windowScale;            // screen pixels per back-buffer pixel, 1 to 16
+  uint8_t keyWentDown[256];  // 1 when the key went down since the frame began
+  uint8_t keyWentUp[256];    // 1 when the key went up since the frame began
+  uint8_t keyPressed[256];   // what KeyPressed reports during this frame
+  uint8_t keyReleased[256];  // what KeyReleased reports during this frame
+  bool clockStarted;         // Initialize has taken the start time
+  double startSeconds;       // the backend's clock when Initialize began
+  double frameStartSeconds;  // the backend's clock when this frame began
+  double frameSeconds;       // this frame's start less the last one's
+  std::string title;         // the main window's title
+  int32_t windowScale;       // screen pixels per back-buffer pixel, 1 to 16
 
  private:
   // Releases the back buffer, then the primary surface, where set.

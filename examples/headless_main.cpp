@@ -25,9 +25,9 @@
 #include <cstring>
 #include <string>
 
+#include "core/status.h"
 #include "display/app.h"
 #include "display/screenshot.h"
-#include "core/status.h"
 #include "display/windx.h"
 #include "platform/sim/sim.h"
 

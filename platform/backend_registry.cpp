@@ -96,13 +96,11 @@ bool UseBackend(const char* name) {
   return true;
 }
 
-
 // ---------------------------------------------------------------------------
 // Defaults of the backend interface that need more than a line
 
 double Backend::Seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace platform

@@ -46,7 +46,7 @@ TEST_F(FrameOptionsTest, EachPressAndReleaseIsSeenInExactlyOneFrame) {
   constexpr LPARAM kRepeat = 1 | (1 << 30);
   sim::KeyDown('A', 2);  // a tap between frames 1 and 2
   sim::KeyUp('A', 2);
-  sim::KeyDown(VK_SPACE, 3);                          // held from frame 3 ...
+  sim::KeyDown(VK_SPACE, 3);                            // held from frame 3 ...
   sim::QueueMessage(WM_KEYDOWN, VK_SPACE, kRepeat, 4);  // ... auto-repeat is no new press
   sim::KeyUp(VK_SPACE, 5);
   sim::KeyDown(0xDE, 6);  // a code above 0x80
@@ -131,7 +131,8 @@ TEST_F(FrameOptionsTest, TitleIsEmptyUntilSetAndFollowsEveryChange) {
   EXPECT_EQ(titles, (std::vector<std::string>{"", "Score 10", ""}));
 
   Restart();
-  RunFrames(1, [&](int) { titles.push_back(Title()); }, [] { Zorvo.SetTitle("Coins"); });
+  RunFrames(
+      1, [&](int) { titles.push_back(Title()); }, [] { Zorvo.SetTitle("Coins"); });
   EXPECT_EQ(titles.back(), "Coins");
 }
 
@@ -158,9 +159,9 @@ TEST_F(FrameOptionsTest, TheEnvironmentAndTheDesktopSettleTheScale) {
     int expected;
   };
   const Case cases[] = {
-      {nullptr, 0, 1}, {"2", 0, 2}, {"2", 5, 2},  // the environment wins
-      {"0", 2, 2},     {"x", 2, 2}, {"99", 0, 1},  // a bad value is ignored
-      {nullptr, 16, 3},                            // 320 x 200 fits 1024 x 768 three times
+      {nullptr, 0, 1},  {"2", 0, 2}, {"2", 5, 2},   // the environment wins
+      {"0", 2, 2},      {"x", 2, 2}, {"99", 0, 1},  // a bad value is ignored
+      {nullptr, 16, 3},                             // 320 x 200 fits 1024 x 768 three times
   };
   for (const Case& c : cases) {
     Restart();
