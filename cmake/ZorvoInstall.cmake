@@ -13,9 +13,10 @@ set(ZORVO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Zorvo)
 # text rasterisation, the draw kernels) are not installed.
 set(ZORVO_PUBLIC_HEADERS
     core/debug_log.h
+    core/pixel_layout.h
     core/status.h
+    core/status_report.h
     display/app.h
-    display/pixel_layout.h
     display/screenshot.h
     display/windx.h
     draw/blit.h

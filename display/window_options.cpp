@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/debug_log.h"
-#include "display/pixel_layout.h"
+#include "core/pixel_layout.h"
 #include "display/windx.h"
 #include "platform/backend.h"
 

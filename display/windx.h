@@ -197,7 +197,7 @@ class WinDX {
   void SetColor(int32_t r, int32_t g, int32_t b);
   void BuildAddTable();  // Builds the 32 x 32 saturating add table in addTable.
 
-  // ---- sound (sound/playback.cpp)
+  // ---- sound (display/sound_playback.cpp)
   // Plays once (from the start unless resume); fills the buffer first when needed.
   platform::HRESULT Play(SoundX& sound, int resume);
   // Play with volume 0..1 (x 5000 - 5000) and pan -1..1 (x 10000).

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "display/pixel_layout.h"
+#include "core/pixel_layout.h"
 #include "display/windx.h"
 #include "draw/blit_internal.h"
 #include "draw/image.h"
