@@ -26,6 +26,7 @@ set(ZORVO_PUBLIC_HEADERS
     fileio/exit_hook.h
     fileio/fields.h
     fileio/file.h
+    fileio/load_image.h
     fileio/packbits.h
     fileio/tiff.h
     math/camera.h

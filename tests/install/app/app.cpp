@@ -2,13 +2,15 @@
 // runs headless on the sim backend: draws a box and a sprite for three frames,
 // then checks the presented picture, saves a screenshot and ends through
 // Quit. Prints "ok" and exits with 0 when everything held.
+#include "display/app.h"
+
 #include <cstdio>
 #include <cstdlib>
 
-#include "display/app.h"
 #include "display/screenshot.h"
 #include "display/windx.h"
 #include "draw/image.h"
+#include "fileio/load_image.h"
 #include "fileio/tiff.h"
 #include "math/camera.h"
 #include "platform/sim/sim.h"
@@ -50,9 +52,12 @@ void frame() {
     if (shown.Pixel16(x + 5, y + 5) != 0x001F) Fail("the box was not presented");
     if (shown.Pixel16(x + 21, y + 21) != 0xF800) Fail("the sprite was not presented");
     if (!SaveScreenshot("app.tif")) Fail("SaveScreenshot");
+    // The image and sound-file readers link their decoders.
+    Image shot;
+    if (!LoadImage("app.tif", shot, DRAW_PLAIN) || shot.width != 64) Fail("LoadImage");
     Camera camera;  // links the math part of the library too
     SoundX sound;   // and the sound part
-    (void)sound;
+    if (sound.LoadFile("missing.wav")) Fail("SoundX::LoadFile of a missing file");
     std::printf("ok\n");
     Zorvo.Quit();
   }
