@@ -128,7 +128,12 @@ bool WinDX::CreateWindows() {
     y = (desktopHeight >> 1) - (frameHeight >> 1);
   }
 
-  if (fullscreen != 1) ChooseWindowScale();
+  // Full screen scales the back buffer to the display by itself.
+  if (fullscreen != 1) {
+    ChooseWindowScale();
+  } else {
+    windowScale = 1;
+  }
   window = CreateWindowExA(WS_EX_APPWINDOW, kClassName, title.c_str(), style, x, y, frameWidth,
                            frameHeight, nullptr, instance);
   if (window == nullptr) {

@@ -11,16 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "examples/wav_file.h"
+
 namespace {
 
 constexpr int kCoin = 16;
-
-bool WriteFile(const std::string& path, const void* data, size_t size) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool written = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && written;
-}
 
 bool WriteCoin(const std::string& path) {
   std::vector<uint8_t> rgba(kCoin * kCoin * 4);
@@ -51,38 +46,22 @@ bool WriteCoin(const std::string& path) {
   size_t size = 0;
   void* png = error == 0 ? spng_get_png_buffer(ctx, &size, &error) : nullptr;
   spng_ctx_free(ctx);
-  const bool ok = png != nullptr && WriteFile(path, png, size);
+  const bool ok = png != nullptr && example_data::WriteFile(path, png, size);
   std::free(png);
   return ok;
 }
 
-void Put(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
 bool WriteChime(const std::string& path) {
   const uint32_t rate = 22050, frames = rate / 5;
-  std::vector<uint8_t> wav;
-  wav.insert(wav.end(), {'R', 'I', 'F', 'F'});
-  Put(wav, 36 + frames * 2, 4);
-  wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  Put(wav, 16, 4);        // format chunk size
-  Put(wav, 1, 2);         // PCM
-  Put(wav, 1, 2);         // mono
-  Put(wav, rate, 4);      // frames per second
-  Put(wav, rate * 2, 4);  // bytes per second
-  Put(wav, 2, 2);         // block align
-  Put(wav, 16, 2);        // bits per sample
-  wav.insert(wav.end(), {'d', 'a', 't', 'a'});
-  Put(wav, frames * 2, 4);
+  std::vector<int16_t> samples(frames);
   for (uint32_t i = 0; i < frames; ++i) {
     const double hz = i < frames / 3 ? 988 : 1319;  // B5, then E6
     const double decay = std::exp(-6.0 * i / frames);
     const double attack = std::fmin(1.0, i / 50.0);
-    const double v = 14000 * attack * decay * std::sin(2 * M_PI * hz * i / rate);
-    Put(wav, static_cast<uint16_t>(static_cast<int16_t>(std::lround(v))), 2);
+    samples[i] = static_cast<int16_t>(
+        std::lround(14000 * attack * decay * std::sin(2 * M_PI * hz * i / rate)));
   }
-  return WriteFile(path, wav.data(), wav.size());
+  return example_data::WriteWav16Mono(path, rate, samples);
 }
 
 }  // namespace

@@ -150,6 +150,13 @@ TEST_F(FrameOptionsTest, ScaleReachesTheBackendAndLeavesTheClientAreaAlone) {
   EXPECT_EQ(Zorvo.width, 320);
   EXPECT_FALSE(Zorvo.SetWindowScale(2));  // too late
   EXPECT_EQ(Zorvo.GetWindowScale(), 3);
+
+  // Full screen fills the display whatever the scale asked for.
+  Restart();
+  ASSERT_TRUE(Zorvo.SetWindowScale(3));
+  Start(1, 640, 480);
+  EXPECT_EQ(sim::WindowScale(), 1);
+  EXPECT_EQ(Zorvo.GetWindowScale(), 1);
 }
 
 TEST_F(FrameOptionsTest, TheEnvironmentAndTheDesktopSettleTheScale) {
