@@ -454,11 +454,11 @@ TEST(SdlWindow, FollowsMovesAndFocusChanges) {
 }
 
 // The title asked for before start-up and changed while running is what the
-// window manager reads; ZORVO_SCALE shows every back-buffer pixel as 2 x 2
+// window manager reads (openbox runs); ZORVO_SCALE shows every back-buffer pixel as 2 x 2
 // screen pixels while mouse positions stay in back-buffer pixels; a key tapped
 // faster than a frame is seen pressed and released.
 TEST(SdlWindow, ShowsTheTitleAndTheScaleAsked) {
-  XServer x(false);
+  XServer x(true);
   ASSERT_TRUE(x.ok());
   ScopedWorkDir dir;
   Probe probe(dir.path(), {"ZORVO_SCALE=2", "PROBE_TITLE=Coin Chase"});
