@@ -8,6 +8,9 @@
 
 #include "tests/display/display_fixture.h"
 
+// The one header resolves in the tree under its second name too.
+#include <zorvo/zorvo.h>
+
 namespace display_test {
 namespace {
 
