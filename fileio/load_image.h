@@ -9,14 +9,15 @@
 // and bit depth (grey 1, 2, 4, 8 and 16 bits, grey with alpha, RGB 8 and 16,
 // RGBA 8 and 16, palette, each with its transparency) are decoded to 24-bit
 // red, green, blue pixels with an alpha plane when the file has alpha, the
-// form the TIFF reader gives, and then prepared as TiffFile::Load does.
+// form the TIFF reader gives (16-bit samples keep their high byte, as there),
+// and then prepared as TiffFile::Load does.
 #pragma once
 
 #include <cstdint>
 
 #include "draw/image.h"
 
-// Largest picture LoadImage takes, in pixels (width * height): 2^26, a
+// Largest picture LoadImage takes, in pixels (width * height): 2^26, an
 // 8192 x 8192 picture. Its planes then take 4 bytes a pixel (256 MiB).
 constexpr uint64_t LOAD_IMAGE_MAX_PIXELS = uint64_t{1} << 26;
 
@@ -27,5 +28,7 @@ constexpr uint64_t LOAD_IMAGE_MAX_PIXELS = uint64_t{1} << 26;
 // reason goes to standard output and `image` is left exactly as it was: the
 // file is decoded into an image of its own, which replaces `image` only once
 // it is complete and prepared. No message box is shown for a missing file:
-// the result tells the caller, who decides what the player sees.
+// the result tells the caller, who decides what the player sees. (A
+// compressed TIFF file is refused after the TIFF reader's own message box
+// about compression.)
 bool LoadImage(const char* path, Image& image, int purpose);

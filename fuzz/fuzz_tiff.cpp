@@ -2,10 +2,6 @@
 // (version, mode) go through the exit hook, which here throws so that fuzzing
 // goes on past them. Whatever loads must be an image whose planes hold every
 // pixel; every byte of them is read.
-#define _GNU_SOURCE 1
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +9,7 @@
 
 #include "fileio/exit_hook.h"
 #include "fileio/tiff.h"
+#include "fuzz/memory_input.h"
 #include "platform/sim/sim.h"
 
 namespace {
@@ -23,8 +20,7 @@ void ThrowOnExit(int) {
   throw Refused{};
 }
 
-int inputFd = -1;
-char inputPath[64];
+fuzz_input::MemoryInput* input = nullptr;
 
 }  // namespace
 
@@ -35,21 +31,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   platform::sim::Reset();
   if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
   fileio::SetExitHandler(ThrowOnExit);
-  // The input lives in memory and is opened by name like any file.
-  inputFd = memfd_create("fuzz_tiff", 0);
-  if (inputFd < 0) std::abort();
-  std::snprintf(inputPath, sizeof inputPath, "/proc/self/fd/%d", inputFd);
+  input = new fuzz_input::MemoryInput("fuzz_tiff");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (ftruncate(inputFd, 0) != 0 || pwrite(inputFd, data, size, 0) != static_cast<ssize_t>(size)) {
-    return 0;
-  }
+  if (!input->Set(data, size)) return 0;
   Image image;
   TiffFile tiff;
   try {
-    tiff.LoadTiff(inputPath, image);
+    tiff.LoadTiff(input->path(), image);
   } catch (const Refused&) {
   }
   if (image.pixels != nullptr) {

@@ -5,10 +5,10 @@
 // change only once every frame is in.
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -35,6 +35,9 @@ enum class Side : uint8_t { kLeft, kRight, kCentre, kNone };
 
 // Frames decoded per read.
 constexpr sf_count_t kChunkFrames = 4096;
+// Most sample data a loaded sound may take: 256 MiB, about 25 minutes of
+// stereo at 44100 Hz. A longer sound would not be played from memory.
+constexpr sf_count_t kMaxDataBytes = sf_count_t{1} << 28;
 // Weight of a centre channel in each side of the mix (-3 dB).
 constexpr double kCentreWeight = 0.70710678118654752;
 
@@ -131,41 +134,29 @@ int16_t ToSample(double x) {
   return static_cast<int16_t>(v);
 }
 
-}  // namespace
-
-// ---------------------------------------------------------------------------
-// Loading
-
-bool SoundX::LoadFile(const char* path) {
-  if (path == nullptr) path = "";
-  SF_INFO info;
-  std::memset(&info, 0, sizeof info);
-  SoundFile file(sf_open(path, SFM_READ, &info));
-  if (file == nullptr)
-    return Refuse(path, std::string("Cannot read the sound file: ") + sf_strerror(nullptr));
-  if (info.channels <= 0 || info.samplerate <= 0) {
-    return Refuse(path, "The file has no channels or no sample rate.");
-  }
-  const int outChannels = info.channels > 2 ? 2 : info.channels;
-  // 16-bit frames must fit in dataBytes.
-  const sf_count_t maxFrames = std::numeric_limits<int32_t>::max() / (2 * outChannels);
-  if (info.frames > maxFrames) return Refuse(path, "The sound is too long.");
-
+// Reads every frame of `file` into `samples` as 16-bit values, `outChannels`
+// a frame (more than two channels of the file mixed down to stereo). False
+// with the reason in `why`.
+bool ReadSamples(SNDFILE* file, const SF_INFO& info, int outChannels, sf_count_t maxFrames,
+                 std::vector<int16_t>& samples, std::string& why) {
   std::vector<double> left, right;
-  if (info.channels > 2) MixWeights(file.get(), info, left, right);
-  sf_command(file.get(), SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
+  if (info.channels > 2) MixWeights(file, info, left, right);
+  sf_command(file, SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
 
-  std::vector<int16_t> samples;
-  if (info.frames > 0)
-    samples.reserve(static_cast<size_t>(std::min<sf_count_t>(info.frames, kChunkFrames * 256)) *
-                    outChannels);
+  if (info.frames > 0) {
+    const sf_count_t expected = std::min<sf_count_t>(info.frames, kChunkFrames * 256);
+    samples.reserve(static_cast<size_t>(expected) * outChannels);
+  }
   std::vector<double> chunk(static_cast<size_t>(kChunkFrames) * info.channels);
   sf_count_t total = 0;
   for (;;) {
-    const sf_count_t got = sf_readf_double(file.get(), chunk.data(), kChunkFrames);
+    const sf_count_t got = sf_readf_double(file, chunk.data(), kChunkFrames);
     if (got <= 0) break;
     total += got;
-    if (total > maxFrames) return Refuse(path, "The sound is too long.");
+    if (total > maxFrames) {
+      why = "The sound is too long.";
+      return false;
+    }
     const double* in = chunk.data();
     for (sf_count_t f = 0; f < got; ++f, in += info.channels) {
       if (info.channels <= 2) {
@@ -181,14 +172,59 @@ bool SoundX::LoadFile(const char* path) {
       }
     }
   }
-  if (sf_error(file.get()) != SF_ERR_NO_ERROR) {
-    return Refuse(path, std::string("The sound file is damaged: ") + sf_strerror(file.get()));
+  if (sf_error(file) != SF_ERR_NO_ERROR) {
+    why = std::string("The sound file is damaged: ") + sf_strerror(file);
+    return false;
   }
-  if (total == 0) return Refuse(path, "The sound file holds no samples.");
+  if (total == 0) {
+    why = "The sound file holds no samples.";
+    return false;
+  }
+  return true;
+}
 
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Loading
+
+bool SoundX::LoadFile(const char* path) {
+  if (path == nullptr) path = "";
+  SF_INFO info;
+  std::memset(&info, 0, sizeof info);
+  SoundFile file(sf_open(path, SFM_READ, &info));
+  if (file == nullptr) {
+    return Refuse(path, std::string("Cannot read the sound file: ") + sf_strerror(nullptr));
+  }
+  if (info.channels <= 0 || info.samplerate <= 0) {
+    return Refuse(path, "The file has no channels or no sample rate.");
+  }
+  const int outChannels = info.channels > 2 ? 2 : info.channels;
+  const sf_count_t maxFrames = kMaxDataBytes / (2 * outChannels);
+  // SF_COUNT_MAX: a stream of unknown length, bounded while it is read.
+  if (info.frames != SF_COUNT_MAX && info.frames > maxFrames) {
+    return Refuse(path, "The sound is too long.");
+  }
+
+  std::vector<int16_t> samples;
+  std::string why;
+  uint8_t* block = nullptr;
+  try {
+    if (!ReadSamples(file.get(), info, outChannels, maxFrames, samples, why)) {
+      return Refuse(path, why);
+    }
+    block = new uint8_t[samples.size() * sizeof(int16_t)];
+  } catch (const std::bad_alloc&) {
+    return Refuse(path, "Not enough memory for the samples.");
+  }
+  const sf_count_t total = static_cast<sf_count_t>(samples.size()) / outChannels;
+  if (info.frames != SF_COUNT_MAX && total < info.frames) {
+    const std::string line = std::string("SoundX::LoadFile: ") + path +
+                             ": (Warning only) The file ends early; only the samples present "
+                             "are read.\n";
+    debugLog.Write(line.c_str());
+  }
   const size_t bytes = samples.size() * sizeof(int16_t);
-  uint8_t* block = new (std::nothrow) uint8_t[bytes];
-  if (block == nullptr) return Refuse(path, "Not enough memory for the samples.");
   std::memcpy(block, samples.data(), bytes);
 
   delete[] data;
