@@ -39,6 +39,7 @@ void LoadDotImage(TiffFile& tiff) {
 
 void initialize() {
   TiffFile tiff;
+  Zorvo.SetTitle("Dotfield");
   Zorvo.Initialize(0, 800, 400);
   camera.SetViewport(0, 0, 800, 400);
   LoadDotImage(tiff);

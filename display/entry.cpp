@@ -27,6 +27,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, char* commandLine, int showC
       DispatchMessageA(&message);
     } else {
       // Never waits: while the queue is empty, frames run back to back.
+      Zorvo.BeginFrame();
       frame();
     }
   }

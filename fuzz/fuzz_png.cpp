@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "core/debug_log.h"
-#include "display/pixel_layout.h"
+#include "core/pixel_layout.h"
 #include "fileio/exit_hook.h"
 #include "fileio/load_image.h"
 #include "fuzz/memory_input.h"

@@ -1,5 +1,5 @@
 // SoundX: one sound's PCM samples in memory, their format, and the link to the
-// sound buffer that plays them (sound/playback.cpp, through Zorvo).
+// sound buffer that plays them (display/sound_playback.cpp, through Zorvo).
 //
 //   SoundX shot;
 //   if (shot.LoadWav("shot.wav")) Zorvo.Play(shot, 0);
