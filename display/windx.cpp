@@ -53,7 +53,9 @@ WinDX::WinDX()
       primarySurface(nullptr),
       backSurface(nullptr),
       directSound(nullptr),
-      sounds{0, 0, 0, 0, 0, nullptr, nullptr} {
+      sounds{0, 0, 0, 0, 0, nullptr, nullptr},
+      presentFailures{},
+      presentFailureCount(0) {
   std::memset(typed, 0, sizeof typed);
   std::memset(keyDown, 0, sizeof keyDown);
 }

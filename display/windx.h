@@ -223,6 +223,19 @@ class WinDX {
  private:
   // Releases the back buffer, then the primary surface, where set.
   void ReleaseSurfaces();
+  // Writes a failed presentation (`operation` "Fast blit" or "Flip" and its
+  // result) to the debug log the first time its kind occurs, so a failure
+  // that repeats every frame is written once.
+  void LogPresentFailure(const char* operation, platform::HRESULT result);
+
+  // The kinds of presentation failure already written, for the whole run.
+  // Kinds beyond the table's size are not written at all.
+  struct PresentFailure {
+    const char* operation;
+    platform::HRESULT result;
+  };
+  PresentFailure presentFailures[16];
+  int32_t presentFailureCount;
 };
 
 // The one display context.

@@ -47,6 +47,7 @@ struct SdlWindow {
   int textureHeight = 0;
   bool fullscreen = false;  // DDSCL_FULLSCREEN was asked for this window
   bool presented = false;   // the texture holds a frame to show again on exposure
+  bool showFailed = false;  // the layer showed it but no SDL window could be made
 };
 
 // A 16-bit to ARGB8888 table for one set of masks.
@@ -113,8 +114,8 @@ class SdlBackend final : public Backend {
   HRESULT SetDisplayMode(int width, int height, int bitsPerPixel) override;
   PixelFormat SurfaceFormat(SurfaceRole role) override;
   bool InVideoMemory(SurfaceRole role) override;
-  void PresentDesktop(const PixelView& desktop, const RECT& changed) override;
-  void PresentFront(const PixelView& front) override;
+  bool PresentDesktop(const PixelView& desktop, const RECT& changed) override;
+  bool PresentFront(const PixelView& front) override;
 
   // sdl_message_box.cpp
   int MessageBox(HWND owner, const char* text, const char* caption, UINT type) override;

@@ -463,7 +463,11 @@ void SdlBackend::WindowShown(HWND window, int showCommand) {
     if (w->window != nullptr) SDL_HideWindow(w->window);
     return;
   }
-  if (w->window == nullptr && !CreateSdlWindow(w)) return;
+  if (w->window == nullptr && !CreateSdlWindow(w)) {
+    w->showFailed = true;
+    return;
+  }
+  w->showFailed = false;
   SDL_ShowWindow(w->window);
   // The window manager may have placed the client area elsewhere.
   int x = 0, y = 0;
