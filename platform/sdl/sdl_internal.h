@@ -170,6 +170,13 @@ int VirtualKey(SDL_Scancode scancode);
 // control characters, longer code points and malformed sequences are dropped.
 void SingleByteCharacters(const char* text, std::string* out);
 
+// `text` with line breaks added so that no line holds more than `columns`
+// characters (UTF-8 sequences count as one and are never split): a line is
+// broken after its last space before the limit, or at the limit when it has
+// none there. Nothing else changes: every byte of `text` stays, in order, and
+// its own line breaks and spaces stay where they are.
+std::string WrapForDialog(const std::string& text, int columns);
+
 // Fills `table` for 16-bit pixels with these masks: ARGB8888 with full alpha,
 // each channel widened to 8 bits by bit replication (so a channel's largest
 // value becomes 255 and zero stays zero).

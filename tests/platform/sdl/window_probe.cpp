@@ -10,7 +10,8 @@
 //   "at X Y"                         windowX, windowY changes (the client
 //                                    area's place on the screen)
 //   "frames N seconds S"             at exit
-// PROBE_FULLSCREEN=1 in the environment starts it in full screen.
+// PROBE_FULLSCREEN=1 in the environment starts it in full screen;
+// PROBE_REPORT=N reports status code N once start-up is done.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -130,6 +131,10 @@ void initialize() {
   Zorvo.Initialize(fullscreen != nullptr && std::strcmp(fullscreen, "1") == 0 ? 1 : 0, kWidth,
                    kHeight);
   debugLog.Write("probe: started\n");
+  if (const char* report = std::getenv("PROBE_REPORT"); report != nullptr && Zorvo.status == READY) {
+    Zorvo.SetError(std::atoi(report));
+    probeLog.Line("reported");
+  }
 }
 
 void frame() {

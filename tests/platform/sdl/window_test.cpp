@@ -567,6 +567,44 @@ TEST(SdlWindow, MissingSoundOutputIsReportedInAModalDialog) {
       << probe.DebugLog() << probe.Stderr();
 }
 
+// The longest report (a sound that does not match, 294 characters in one line
+// of its explanation) is broken into lines: the whole dialog is on the screen.
+TEST(SdlWindow, ALongReportFitsTheScreen) {
+  XServer x(false);
+  ASSERT_TRUE(x.ok());
+  ScopedWorkDir dir;
+  Probe probe(dir.path(), {"PROBE_REPORT=26"});
+  std::string box;
+  ASSERT_TRUE(WaitFor([&] {
+    box = Capture("xwininfo -root -tree | awk '/\"Zorvo\": \\(\\)/ {print $1; exit}'");
+    return !box.empty();
+  })) << probe.Stderr();
+  box.pop_back();  // the newline
+  // Mapped and placed once it is viewable.
+  std::string info;
+  ASSERT_TRUE(WaitFor([&] {
+    info = Capture("xwininfo -id " + box);
+    return info.find("IsViewable") != std::string::npos;
+  })) << info;
+  auto field = [&info](const char* name) {
+    const size_t at = info.find(name);
+    int value = -1;
+    if (at != std::string::npos) std::sscanf(info.c_str() + at + std::strlen(name), "%d", &value);
+    return value;
+  };
+  const int left = field("Absolute upper-left X:"), top = field("Absolute upper-left Y:");
+  const int width = field("Width:"), height = field("Height:");
+  EXPECT_GT(width, 200) << info;  // the text is there, in lines of some length
+  EXPECT_GE(left, 0) << info;
+  EXPECT_GE(top, 0) << info;
+  EXPECT_LE(left + width, kScreenWidth) << info;
+  EXPECT_LE(top + height, kScreenHeight) << info;
+  ASSERT_EQ(Shell(std::string(WM_DELETE_PATH) + " " + box), 0);
+  EXPECT_TRUE(probe.WaitLog("reported")) << probe.Stderr();
+  EXPECT_NE(probe.DebugLog().find("Zorvo Error: SOUNDMATCH_FAILED"), std::string::npos)
+      << probe.DebugLog();
+}
+
 // Without a display the probe does not fall back to an off-screen driver: it
 // fails at window creation, says so on standard error and exits with -1. An
 // off-screen driver named in SDL_VIDEODRIVER is used as asked.
