@@ -96,7 +96,8 @@ void WatchInput() {
     if (vk == platform::VK_F1 + 4 && Zorvo.keyDown[vk]) {
       std::string keys = "keys:";
       for (char c = Zorvo.GetKey(); c != 0; c = Zorvo.GetKey()) {
-        keys += " " + std::to_string(static_cast<unsigned char>(c));
+        keys += ' ';
+        keys += std::to_string(static_cast<unsigned char>(c));
       }
       probeLog.Line(keys);
     }

@@ -228,6 +228,16 @@ Shot Screenshot(const std::string& window) {
   return shot;
 }
 
+// Whether `text` holds `line` as a whole line.
+bool HasLine(const std::string& text, const std::string& line) {
+  std::string all = "\n";
+  all += text;
+  std::string wanted = "\n";
+  wanted += line;
+  wanted += '\n';
+  return all.find(wanted) != std::string::npos;
+}
+
 class Probe {
  public:
   // `extra` ("NAME=value") comes after the defaults, so it may replace them.
@@ -241,9 +251,7 @@ class Probe {
   ~Probe() { Stop(pid_); }
 
   std::string Log() const { return ReadFile(dir_ + "/probe.log"); }
-  bool LogHas(const std::string& line) const {
-    return ("\n" + Log()).find("\n" + line + "\n") != std::string::npos;
-  }
+  bool LogHas(const std::string& line) const { return HasLine(Log(), line); }
   bool WaitLog(const std::string& line, double seconds = 20) const {
     return WaitFor([&] { return LogHas(line); }, seconds);
   }
@@ -489,7 +497,7 @@ TEST(SdlWindow, RunsCleanUnderValgrind) {
       dir.path() + "/stdout.txt", dir.path() + "/valgrind.txt");
   const std::string log = dir.path() + "/probe.log";
   const bool framed =
-      WaitFor([&] { return ("\n" + ReadFile(log)).find("\nframe\n") != std::string::npos; }, 90);
+      WaitFor([&] { return HasLine(ReadFile(log), "frame"); }, 90);
   std::string window;
   if (framed) {
     window = Capture("xdotool search --onlyvisible --class '^Zorvo$' 2>/dev/null | head -1");
