@@ -105,6 +105,8 @@ TEST(SdlKeys, TextInputKeepsSingleByteCharacters) {
       {"\xC3(", "("},        // broken sequence, then a letter
       {"\x80\xBFx", "x"},    // stray continuation bytes
       {"\xC1\x81", ""},      // over-long form of 'A'
+      {"\xE0\x81\x81", ""},  // the same in three bytes
+      {"\xF0\x80\x83\xA9", ""},  // e acute in four
   };
   for (const Case& c : cases) {
     std::string out;
