@@ -90,7 +90,7 @@ TEST_F(PresentTest, PresentationThatKeepsFailingIsLoggedOncePerKind) {
     const char* operation;  // the sim fault
     HRESULT result;
     const char* line;         // what the log holds once
-    const char* description;  // the result's description after it, or null
+    const char* description;  // the result's description right after it
   };
   const Case cases[] = {
       {"fast blit", 0, "BltFast", DDERR_GENERIC,

@@ -228,6 +228,19 @@ Shot Screenshot(const std::string& window) {
   return shot;
 }
 
+// The id of the dialog captioned "Zorvo", waited for; empty when none came.
+// Its title is a UTF-8 property, which xwininfo lists (xdotool's name search
+// does not read it).
+std::string FindDialog() {
+  std::string box;
+  WaitFor([&] {
+    box = Capture("xwininfo -root -tree | awk '/\"Zorvo\": \\(\\)/ {print $1; exit}'");
+    return !box.empty();
+  });
+  while (!box.empty() && (box.back() == '\n' || box.back() == ' ')) box.pop_back();
+  return box;
+}
+
 // Whether `text` holds `line` as a whole line.
 bool HasLine(const std::string& text, const std::string& line) {
   std::string all = "\n";
@@ -560,14 +573,8 @@ TEST(SdlWindow, MissingSoundOutputIsReportedInAModalDialog) {
   ASSERT_TRUE(x.ok());
   ScopedWorkDir dir;
   Probe probe(dir.path(), {"SDL_AUDIODRIVER=no-such-driver"});
-  // The dialog's title is a UTF-8 property, which xwininfo lists (xdotool's
-  // name search does not read it).
-  std::string box;
-  ASSERT_TRUE(WaitFor([&] {
-    box = Capture("xwininfo -root -tree | awk '/\"Zorvo\": \\(\\)/ {print $1; exit}'");
-    return !box.empty();
-  })) << probe.Stderr();
-  box.pop_back();  // the newline
+  const std::string box = FindDialog();
+  ASSERT_FALSE(box.empty()) << probe.Stderr();
   EXPECT_EQ(probe.WaitExit(0.5), -1) << "the dialog did not block";
   ASSERT_EQ(Shell(std::string(WM_DELETE_PATH) + " " + box), 0);
   EXPECT_EQ(probe.WaitExit(), 255) << probe.Stderr();
@@ -582,12 +589,8 @@ TEST(SdlWindow, ALongReportFitsTheScreen) {
   ASSERT_TRUE(x.ok());
   ScopedWorkDir dir;
   Probe probe(dir.path(), {"PROBE_REPORT=26"});
-  std::string box;
-  ASSERT_TRUE(WaitFor([&] {
-    box = Capture("xwininfo -root -tree | awk '/\"Zorvo\": \\(\\)/ {print $1; exit}'");
-    return !box.empty();
-  })) << probe.Stderr();
-  box.pop_back();  // the newline
+  const std::string box = FindDialog();
+  ASSERT_FALSE(box.empty()) << probe.Stderr();
   // Mapped and placed once it is viewable.
   std::string info;
   ASSERT_TRUE(WaitFor([&] {
