@@ -88,7 +88,8 @@ void WinDX::LogPresentFailure(const char* operation, HRESULT result) {
       return;
     }
   }
-  constexpr int32_t kKinds = static_cast<int32_t>(sizeof presentFailures / sizeof presentFailures[0]);
+  constexpr int32_t kKinds =
+      static_cast<int32_t>(sizeof presentFailures / sizeof presentFailures[0]);
   if (presentFailureCount >= kKinds) return;
   presentFailures[presentFailureCount++] = {operation, result};
 

@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -91,7 +91,8 @@ std::string Expected(const char* text) {
     p += length;
     const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
     if (cp < least[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) continue;
-    if ((cp >= 0x20 && cp < 0x7F) || (cp >= 0xA0 && cp <= 0xFF)) out.push_back(static_cast<char>(cp));
+    if ((cp >= 0x20 && cp < 0x7F) || (cp >= 0xA0 && cp <= 0xFF))
+      out.push_back(static_cast<char>(cp));
   }
   return out;
 }
@@ -196,8 +197,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Text: up to 31 bytes from what follows.
         e.type = SDL_TEXTINPUT;
         e.text.windowID = windowId;
-        const size_t n = std::min<size_t>({static_cast<size_t>(arg % 32), 31,
-                                           static_cast<size_t>(end - p) + 8});
+        const size_t n =
+            std::min<size_t>({static_cast<size_t>(arg % 32), 31, static_cast<size_t>(end - p) + 8});
         std::vector<uint8_t> bytes;
         bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&a),
                      reinterpret_cast<const uint8_t*>(&a) + 4);

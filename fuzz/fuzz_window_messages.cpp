@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         message = WM_MOVE;
         break;
       case 6: {
-        constexpr UINT kButtons[] = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN,
+        constexpr UINT kButtons[] = {WM_LBUTTONDOWN, WM_LBUTTONUP,   WM_RBUTTONDOWN,
                                      WM_RBUTTONUP,   WM_MBUTTONDOWN, WM_MBUTTONUP};
         message = kButtons[a % 6];
         break;
