@@ -9,11 +9,14 @@ namespace {
 
 constexpr int32_t kTypedCapacity = static_cast<int32_t>(sizeof(WinDX::typed));
 
-uint32_t LowWord(LPARAM value) {
-  return static_cast<uint32_t>(value) & 0xFFFFu;
+// The halves of a packed position are signed 16-bit values: a window partly
+// off the left or top of the screen has a negative client origin, and the
+// mouse left of or above the client area has negative coordinates.
+int32_t LowHalf(LPARAM value) {
+  return static_cast<int16_t>(static_cast<uint32_t>(value) & 0xFFFFu);
 }
-uint32_t HighWord(LPARAM value) {
-  return (static_cast<uint32_t>(value) >> 16) & 0xFFFFu;
+int32_t HighHalf(LPARAM value) {
+  return static_cast<int16_t>((static_cast<uint32_t>(value) >> 16) & 0xFFFFu);
 }
 uint8_t LowByte(WPARAM value) {
   return static_cast<uint8_t>(value & 0xFFu);
@@ -30,8 +33,8 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       PostQuitMessage(0);
       break;
     case WM_MOVE:
-      Zorvo.windowX = static_cast<int32_t>(LowWord(lParam));
-      Zorvo.windowY = static_cast<int32_t>(HighWord(lParam));
+      Zorvo.windowX = LowHalf(lParam);
+      Zorvo.windowY = HighHalf(lParam);
       break;
     case WM_SETFOCUS:
       // Focus restarts presentation only once start-up has completed.
@@ -62,7 +65,7 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       Zorvo.AddTyped(LowByte(wParam));
       break;
     case WM_MOUSEMOVE:
-      Zorvo.MouseMove(static_cast<int>(LowWord(lParam)), static_cast<int>(HighWord(lParam)));
+      Zorvo.MouseMove(LowHalf(lParam), HighHalf(lParam));
       break;
     case WM_LBUTTONDOWN:
       Zorvo.MouseDown(1);

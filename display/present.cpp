@@ -1,6 +1,7 @@
 // Screen access and presentation: locking, clearing and unlocking the back
 // buffer, showing it (flip in full screen, copy to the window's place on the
 // desktop otherwise), the clip rectangle and text drawn through a device context.
+#include <cstdio>
 #include <cstring>
 
 #include "core/debug_log.h"
@@ -57,7 +58,9 @@ int WinDX::ViewUpdate() {
   if (primarySurface == nullptr || backSurface == nullptr) return 1;
 
   if (fullscreen == 1) {
-    primarySurface->Flip(nullptr, DDFLIP_WAIT);
+    // The flip's result changes nothing here; a failure is only written down.
+    const HRESULT flipped = primarySurface->Flip(nullptr, DDFLIP_WAIT);
+    if (flipped != DD_OK && flipped != DDERR_SURFACELOST) LogPresentFailure("Flip", flipped);
     if (primarySurface->IsLost() == DDERR_SURFACELOST) primarySurface->Restore();
     return 1;
   }
@@ -74,7 +77,34 @@ int WinDX::ViewUpdate() {
     if (backSurface == nullptr || backSurface->Restore() != DD_OK) return 0;
     return 1;
   }
+  LogPresentFailure("Fast blit", result);
   return 1;
+}
+
+void WinDX::LogPresentFailure(const char* operation, HRESULT result) {
+  for (int32_t i = 0; i < presentFailureCount; ++i) {
+    if (presentFailures[i].result == result &&
+        std::strcmp(presentFailures[i].operation, operation) == 0) {
+      return;
+    }
+  }
+  constexpr int32_t kKinds =
+      static_cast<int32_t>(sizeof presentFailures / sizeof presentFailures[0]);
+  if (presentFailureCount >= kKinds) return;
+  presentFailures[presentFailureCount++] = {operation, result};
+
+  char line[160];
+  if (result == DDERR_CURRENTLYNOTAVAIL) {
+    std::snprintf(line, sizeof line,
+                  "<WinDX::ViewUpdate> The window cannot show frames (%s); frames are not shown.\n",
+                  operation);
+  } else {
+    std::snprintf(line, sizeof line,
+                  "<WinDX::ViewUpdate> %s failed with 0x%08X; frames are not shown.\n", operation,
+                  static_cast<unsigned>(result));
+  }
+  debugLog.Write(line, "");
+  ReportDirectXResult(result);
 }
 
 void WinDX::SetClip(int left, int top, int right, int bottom) {

@@ -150,7 +150,8 @@ bool WinDX::CreateSurface() {
   }
   status = BACKSURFACE_OK;
 
-  // Where the two surfaces live. The description calls' results are not used.
+  // Where the two surfaces live. The primary's description only feeds this
+  // line, so its result is not looked at.
   desc = EmptyDescription();
   desc.dwFlags = DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_PIXELFORMAT;
   primarySurface->GetSurfaceDesc(&desc);
@@ -159,8 +160,15 @@ bool WinDX::CreateSurface() {
                      : "WinDX:: Front Buffer NOT IN VIDEO MEMORY.\n",
                  "");
 
+  // The back buffer's own description, read into a fresh record: the geometry
+  // below must never come from the primary's (the desktop's) description.
+  desc = EmptyDescription();
   desc.dwFlags = DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_PIXELFORMAT;
-  backSurface->GetSurfaceDesc(&desc);
+  if (backSurface->GetSurfaceDesc(&desc) != DD_OK) {
+    debugLog.Write("<WinDX::CreateSurface> Back buffer description not readable\n", "");
+    status = BACKSURFACE_FAILED;
+    return false;
+  }
   debugLog.Write((desc.ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY) != 0
                      ? "WinDX:: Back Buffer is in video memory.\n"
                      : "WinDX:: Back Buffer NOT IN VIDEO MEMORY.\n",

@@ -58,7 +58,9 @@ WinDX::WinDX()
       startSeconds(0),
       frameStartSeconds(0),
       frameSeconds(0),
-      windowScale(1) {
+      windowScale(1),
+      presentFailures{},
+      presentFailureCount(0) {
   std::memset(typed, 0, sizeof typed);
   std::memset(keyDown, 0, sizeof keyDown);
   std::memset(keyWentDown, 0, sizeof keyWentDown);

@@ -279,6 +279,20 @@ class WinDX {
   // Settles the window scale for a window of the current width and height
   // (the environment, then the desktop's size) and tells the backend.
   void ChooseWindowScale();
+
+  // Writes a failed presentation (`operation` "Fast blit" or "Flip" and its
+  // result) to the debug log the first time its kind occurs, so a failure
+  // that repeats every frame is written once.
+  void LogPresentFailure(const char* operation, platform::HRESULT result);
+
+  // The kinds of presentation failure already written, for the whole run.
+  // Kinds beyond the table's size are not written at all.
+  struct PresentFailure {
+    const char* operation;
+    platform::HRESULT result;
+  };
+  PresentFailure presentFailures[16];
+  int32_t presentFailureCount;
 };
 
 // The one display context.

@@ -188,11 +188,13 @@ class Backend {
 
   // --- Presentation --------------------------------------------------------
   // BltFast wrote `changed` (clipped, desktop coordinates) of the desktop
-  // surface; show it. Default: nothing.
-  virtual void PresentDesktop(const PixelView& desktop, const RECT& changed) {}
-  // Flip made `front` the visible buffer of the flip chain; show it. Default:
-  // nothing.
-  virtual void PresentFront(const PixelView& front) {}
+  // surface; show it. False when a shown window under the change could not
+  // show it (BltFast then returns DDERR_CURRENTLYNOTAVAIL). Default: true.
+  virtual bool PresentDesktop(const PixelView& desktop, const RECT& changed) { return true; }
+  // Flip made `front` the visible buffer of the flip chain; show it. False
+  // when the full-screen window could not show it (Flip then returns
+  // DDERR_CURRENTLYNOTAVAIL). Default: true.
+  virtual bool PresentFront(const PixelView& front) { return true; }
 
   // --- Clock ---------------------------------------------------------------
   // Seconds on a clock that never goes back, from an origin of the backend's

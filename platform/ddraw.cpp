@@ -3,7 +3,9 @@
 // pixel format and memory caps the backend chooses. Flip exchanges the memory
 // of a chain's front and back buffer and has the backend show the new front;
 // BltFast copies into the destination clipped to it, and a copy onto the
-// desktop has the backend show the changed rectangle.
+// desktop has the backend show the changed rectangle. Both return
+// DDERR_CURRENTLYNOTAVAIL when the backend could not show what they made
+// visible (a window that cannot be shown).
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -132,8 +134,8 @@ class Surface final : public IDirectDrawSurface {
     if (lost_ || back_->lost_) return DDERR_SURFACELOST;
     if (locked_ || back_->locked_) return DDERR_SURFACEBUSY;
     std::swap(buffer_, back_->buffer_);
-    CurrentBackend().PresentFront(View());
-    return DD_OK;
+    // The chain flipped either way; the result tells whether it was seen.
+    return CurrentBackend().PresentFront(View()) ? DD_OK : DDERR_CURRENTLYNOTAVAIL;
   }
 
   HRESULT BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, RECT* srcRect,
@@ -318,12 +320,14 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, RECT* src
   }
   const RECT changed = {static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
                         static_cast<LONG>(bottom)};
+  // The pixels were copied either way; the result tells whether they were seen.
+  bool shown = true;
   if (role_ == SurfaceRole::kDesktop) {
-    CurrentBackend().PresentDesktop(View(), changed);
+    shown = CurrentBackend().PresentDesktop(View(), changed);
   } else if (role_ == SurfaceRole::kFront) {
-    CurrentBackend().PresentFront(View());
+    shown = CurrentBackend().PresentFront(View());
   }
-  return DD_OK;
+  return shown ? DD_OK : DDERR_CURRENTLYNOTAVAIL;
 }
 
 // ---------------------------------------------------------------------------

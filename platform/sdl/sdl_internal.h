@@ -47,6 +47,7 @@ struct SdlWindow {
   int textureHeight = 0;
   bool fullscreen = false;  // DDSCL_FULLSCREEN was asked for this window
   bool presented = false;   // the texture holds a frame to show again on exposure
+  bool showFailed = false;  // the layer showed it but no SDL window could be made
 };
 
 // A 16-bit to ARGB8888 table for one set of masks.
@@ -116,8 +117,8 @@ class SdlBackend final : public Backend {
   HRESULT SetDisplayMode(int width, int height, int bitsPerPixel) override;
   PixelFormat SurfaceFormat(SurfaceRole role) override;
   bool InVideoMemory(SurfaceRole role) override;
-  void PresentDesktop(const PixelView& desktop, const RECT& changed) override;
-  void PresentFront(const PixelView& front) override;
+  bool PresentDesktop(const PixelView& desktop, const RECT& changed) override;
+  bool PresentFront(const PixelView& front) override;
 
   // sdl_message_box.cpp
   int MessageBox(HWND owner, const char* text, const char* caption, UINT type) override;
@@ -175,6 +176,13 @@ int VirtualKey(SDL_Scancode scancode);
 // points up to 0xFF become that byte (Latin-1, as the text output draws it);
 // control characters, longer code points and malformed sequences are dropped.
 void SingleByteCharacters(const char* text, std::string* out);
+
+// `text` with line breaks added so that no line holds more than `columns`
+// characters (UTF-8 sequences count as one and are never split): a line is
+// broken after its last space before the limit, or at the limit when it has
+// none there. Nothing else changes: every byte of `text` stays, in order, and
+// its own line breaks and spaces stay where they are.
+std::string WrapForDialog(const std::string& text, int columns);
 
 // Fills `table` for 16-bit pixels with these masks: ARGB8888 with full alpha,
 // each channel widened to 8 bits by bit replication (so a channel's largest

@@ -223,41 +223,52 @@ HRESULT SdlBackend::SetDisplayMode(int width, int height, int bitsPerPixel) {
   return DD_OK;
 }
 
-void SdlBackend::PresentDesktop(const PixelView& desktop, const RECT& changed) {
+bool SdlBackend::PresentDesktop(const PixelView& desktop, const RECT& changed) {
   SdlState& s = State();
-  if (s.quit) return;
-  bool shown = false;
+  if (s.quit) return true;
+  bool shown = false, failed = false;
   for (auto& entry : s.windows) {
     SdlWindow* w = entry.second.get();
-    if (w->window == nullptr || w->fullscreen) continue;
+    if (w->fullscreen || (w->window == nullptr && !w->showFailed)) continue;
     const RECT& c = w->client;
     if (c.right <= changed.left || changed.right <= c.left || c.bottom <= changed.top ||
         changed.bottom <= c.top) {
       continue;  // the change is not under this window
     }
     const int width = c.right - c.left, height = c.bottom - c.top;
-    if (!EnsureTexture(w, width, height) || !UploadArea(w, desktop, c.left, c.top, width, height)) {
+    if (w->window == nullptr || !EnsureTexture(w, width, height) ||
+        !UploadArea(w, desktop, c.left, c.top, width, height)) {
+      failed = true;
       continue;
     }
     Present(w);
     shown = true;
   }
   if (!shown) PaceToRefresh(nullptr);
+  return !failed;
 }
 
-void SdlBackend::PresentFront(const PixelView& front) {
+bool SdlBackend::PresentFront(const PixelView& front) {
   SdlState& s = State();
-  if (s.quit) return;
+  if (s.quit) return true;
+  bool failed = false;
   for (auto& entry : s.windows) {
     SdlWindow* w = entry.second.get();
-    if (w->window == nullptr || !w->fullscreen) continue;
-    if (!EnsureTexture(w, front.width, front.height)) continue;
+    if (!w->fullscreen || (w->window == nullptr && !w->showFailed)) continue;
+    if (w->window == nullptr || !EnsureTexture(w, front.width, front.height)) {
+      failed = true;
+      continue;
+    }
     SDL_RenderSetLogicalSize(w->renderer, front.width, front.height);
-    if (!UploadArea(w, front, 0, 0, front.width, front.height)) continue;
+    if (!UploadArea(w, front, 0, 0, front.width, front.height)) {
+      failed = true;
+      continue;
+    }
     Present(w);
-    return;
+    return true;
   }
   PaceToRefresh(nullptr);
+  return !failed;
 }
 
 // A frame that presented nothing (the window is inactive or behind another)

@@ -42,10 +42,14 @@ constexpr int VK_OEM_102 = 0xE2;
 // ---------------------------------------------------------------------------
 // Internal helpers
 
-// Two coordinates packed in the 16-bit halves of an lParam.
+// Two coordinates packed in the signed 16-bit halves of an lParam. A value
+// beyond their range (far outside a scaled full-screen frame) is held at its
+// end instead of wrapping to the other side.
 LPARAM PackPoint(int x, int y) {
-  return static_cast<LPARAM>((static_cast<uint32_t>(x) & 0xFFFFu) |
-                             ((static_cast<uint32_t>(y) & 0xFFFFu) << 16));
+  const auto half = [](int v) {
+    return static_cast<uint32_t>(std::clamp(v, -32768, 32767)) & 0xFFFFu;
+  };
+  return static_cast<LPARAM>(half(x) | (half(y) << 16));
 }
 
 WPARAM MouseFlags(uint32_t buttons) {
@@ -451,8 +455,10 @@ void SingleByteCharacters(const char* text, std::string* out) {
       ++p;
     }
     if (!valid) continue;
-    // Over-long forms of ASCII are not accepted as ASCII.
-    if (extra == 1 && cp < 0x80) continue;
+    // Over-long forms (a character in more bytes than it needs) are not
+    // characters at all, whatever their length.
+    constexpr uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[extra]) continue;
     const bool printable = (cp >= 0x20 && cp < 0x7F) || (cp >= 0xA0 && cp <= 0xFF);
     if (printable) out->push_back(static_cast<char>(cp));
   }
@@ -481,7 +487,11 @@ void SdlBackend::WindowShown(HWND window, int showCommand) {
     if (w->window != nullptr) SDL_HideWindow(w->window);
     return;
   }
-  if (w->window == nullptr && !CreateSdlWindow(w)) return;
+  if (w->window == nullptr && !CreateSdlWindow(w)) {
+    w->showFailed = true;
+    return;
+  }
+  w->showFailed = false;
   SDL_ShowWindow(w->window);
   // The window manager may have placed the client area elsewhere.
   int x = 0, y = 0;

@@ -73,6 +73,9 @@ void MarkLost(SurfaceRole role);
 constexpr int kAlways = -1;  // FailOperation `times`: every call
 // The next `times` calls of `operation` (a name listed at Backend::Fault)
 // return `result` instead of running, after `after` calls that run normally.
+// "Present" (any result) makes presenting fail as a window that cannot show
+// frames would: nothing is recorded, and BltFast onto the desktop or Flip
+// returns DDERR_CURRENTLYNOTAVAIL.
 // `times` kAlways fails every call from then on. Rules for different
 // operations are independent; a new rule for an operation replaces the old.
 void FailOperation(const std::string& operation, HRESULT result, int times = 1, int after = 0);

@@ -40,10 +40,18 @@ class SimBackend final : public Backend {
   void QueueEmpty() override { NoteFrame(); }
   HWND ForegroundWindow() override { return Foreground(); }
 
-  void PresentDesktop(const PixelView& desktop, const RECT& changed) override {
+  // A "Present" fault stands for a window that cannot show frames: nothing
+  // is recorded and the copy or flip reports it.
+  bool PresentDesktop(const PixelView& desktop, const RECT& changed) override {
+    if (TakeFault("Present") != 0) return false;
     RecordDesktop(desktop, changed);
+    return true;
   }
-  void PresentFront(const PixelView& front) override { RecordFront(front); }
+  bool PresentFront(const PixelView& front) override {
+    if (TakeFault("Present") != 0) return false;
+    RecordFront(front);
+    return true;
+  }
 
   int MessageBox(HWND owner, const char* text, const char* caption, UINT type) override {
     RecordMessageBox(owner, text, caption, type);

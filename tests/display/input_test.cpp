@@ -1,5 +1,6 @@
 // The window procedure through the message loop: typed characters, keys, the
 // mouse, focus and activation, moves and closing.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,60 @@ TEST_F(InputTest, MovesUpdateTheCopyPosition) {
   EXPECT_EQ(Zorvo.windowY, 50);
   EXPECT_EQ(sim::LastDesktop().changed.left, 100);
   EXPECT_EQ(sim::LastDesktop().changed.top, 50);
+}
+
+// Each back-buffer pixel holds its own client position, so the desktop shows
+// which part of the frame landed where.
+uint16_t Mark(int x, int y) {
+  return static_cast<uint16_t>(((x & 0x1FF) << 7) | (y & 0x7F)) | 0x8000;
+}
+
+TEST_F(InputTest, PresentationAndTheMouseFollowTheWindowPartlyOffScreen) {
+  struct Case {
+    int x, y;  // where the client area moves (the desktop is 1024 x 768)
+  };
+  const Case cases[] = {{-199, 50}, {100, -30}, {-319, -199}, {900, 700}, {-5, 600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "at " << c.x << "," << c.y);
+    Restart();
+    sim::Move(c.x, c.y, 2);
+    sim::MouseMove(-41, -7, 2);
+    RunFrames(2, [&](int frame) {
+      ASSERT_TRUE(Zorvo.LockScreen());
+      for (int y = 0; y < 200; ++y) {
+        auto* row = reinterpret_cast<uint16_t*>(Zorvo.GetScreen() + Zorvo.rowOffset[y]);
+        for (int x = 0; x < 320; ++x) row[x] = Mark(x, y);
+      }
+      Zorvo.UnlockScreen();
+      if (frame == 2) Zorvo.ViewUpdate();
+    });
+    EXPECT_EQ(Zorvo.windowX, c.x);
+    EXPECT_EQ(Zorvo.windowY, c.y);
+    EXPECT_EQ(Zorvo.GetMouseX(), -41);
+    EXPECT_EQ(Zorvo.GetMouseY(), -7);
+
+    const sim::Snapshot& desktop = sim::LastDesktop();
+    ASSERT_FALSE(desktop.empty());
+    EXPECT_EQ(desktop.frame, 2);
+    const int left = std::max(c.x, 0), top = std::max(c.y, 0);
+    const int right = std::min(c.x + 320, 1024), bottom = std::min(c.y + 200, 768);
+    EXPECT_EQ(desktop.changed.left, left);
+    EXPECT_EQ(desktop.changed.top, top);
+    EXPECT_EQ(desktop.changed.right, right);
+    EXPECT_EQ(desktop.changed.bottom, bottom);
+    int wrong = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) wrong += desktop.Pixel16(x, y) != Mark(x - c.x, y - c.y);
+    }
+    EXPECT_EQ(wrong, 0);
+    // Nothing outside the client area's place was written.
+    if (left > 0) {
+      EXPECT_EQ(desktop.Pixel16(left - 1, top), 0);
+    }
+    if (right < 1024) {
+      EXPECT_EQ(desktop.Pixel16(right, top), 0);
+    }
+  }
 }
 
 TEST_F(InputTest, ClosingTheWindowEndsTheLoopWithZero) {

@@ -83,6 +83,70 @@ TEST_F(PresentTest, OtherCopyFailuresReturnOne) {
   EXPECT_TRUE(sim::MessageBoxes().empty());
 }
 
+TEST_F(PresentTest, PresentationThatKeepsFailingIsLoggedOncePerKind) {
+  struct Case {
+    const char* label;
+    int fullscreen;
+    const char* operation;  // the sim fault
+    HRESULT result;
+    const char* line;         // what the log holds once
+    const char* description;  // the result's description right after it
+  };
+  const Case cases[] = {
+      {"fast blit", 0, "BltFast", DDERR_GENERIC,
+       "<WinDX::ViewUpdate> Fast blit failed with 0x80004005; frames are not shown.\n",
+       "DirectX: Generic failure.\n"},
+      {"flip", 1, "Flip", DDERR_NOTFLIPPABLE,
+       "<WinDX::ViewUpdate> Flip failed with 0x88760246; frames are not shown.\n",
+       "DirectX: An attempt has been made to flip a surface that is not flippable.\n"},
+      {"window not shown", 0, "Present", E_FAIL,
+       "<WinDX::ViewUpdate> The window cannot show frames (Fast blit); frames are not shown.\n",
+       "DirectX: Support is currently not available.\n"},
+      {"full-screen window not shown", 1, "Present", E_FAIL,
+       "<WinDX::ViewUpdate> The window cannot show frames (Flip); frames are not shown.\n",
+       "DirectX: Support is currently not available.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Restart();
+    Start(c.fullscreen, 320, 200);
+    sim::FailOperation(c.operation, c.result, sim::kAlways);
+    for (int frame = 0; frame < 5; ++frame) EXPECT_EQ(Zorvo.ViewUpdate(), 1);
+    EXPECT_EQ(sim::PresentCount(), 0);
+    std::string log = Log();
+    EXPECT_EQ(Occurrences(log, c.line), 1) << log;
+    EXPECT_EQ(Occurrences(log, c.description), 1) << log;
+    EXPECT_NE(log.find(std::string(c.line) + "  " + c.description), std::string::npos) << log;
+    EXPECT_TRUE(sim::MessageBoxes().empty());
+
+    // Presentation comes back, and a failure of the same kind stays unwritten.
+    sim::ClearFaults();
+    EXPECT_EQ(Zorvo.ViewUpdate(), 1);
+    EXPECT_EQ(sim::PresentCount(), 1);
+    sim::FailOperation(c.operation, c.result, 3);
+    for (int frame = 0; frame < 3; ++frame) Zorvo.ViewUpdate();
+    EXPECT_EQ(Occurrences(Log(), c.line), 1);
+  }
+}
+
+TEST_F(PresentTest, EachKindOfPresentationFailureIsLoggedOnItsOwn) {
+  Start(0, 320, 200);
+  sim::FailOperation("BltFast", DDERR_GENERIC, 2);
+  for (int frame = 0; frame < 2; ++frame) Zorvo.ViewUpdate();
+  sim::FailOperation("BltFast", DDERR_INVALIDRECT, 2);
+  for (int frame = 0; frame < 2; ++frame) Zorvo.ViewUpdate();
+  sim::FailOperation("Present", E_FAIL, 2);
+  for (int frame = 0; frame < 2; ++frame) Zorvo.ViewUpdate();
+  // A busy blitter and a lost surface have their own handling and no line.
+  sim::FailOperation("BltFast", DDERR_WASSTILLDRAWING, 2);
+  for (int frame = 0; frame < 2; ++frame) Zorvo.ViewUpdate();
+  const std::string log = Log();
+  EXPECT_EQ(Occurrences(log, "<WinDX::ViewUpdate> Fast blit failed with 0x80004005"), 1) << log;
+  EXPECT_EQ(Occurrences(log, "<WinDX::ViewUpdate> Fast blit failed with 0x88760096"), 1) << log;
+  EXPECT_EQ(Occurrences(log, "<WinDX::ViewUpdate> The window cannot show frames"), 1) << log;
+  EXPECT_EQ(Occurrences(log, "<WinDX::ViewUpdate>"), 3) << log;
+}
+
 TEST_F(PresentTest, LostSurfaceShowsItsBoxAndRestoresBothSurfaces) {
   struct Case {
     const char* label;

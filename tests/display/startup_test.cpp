@@ -31,6 +31,13 @@ class StartupFailureTest : public DisplayTest,
 
 TEST_P(StartupFailureTest, ReportsItsOwnCodeAndEndsWithMinusOne) {
   const StartupFailure& failure = GetParam();
+  // A start that wrongly ends ready runs one ordinary frame and stops.
+  sim::StopAfterFrames(1);
+  testing_support::frameHook = [] {
+    if (!Zorvo.LockScreen()) return;
+    Zorvo.ClearScreen();
+    Zorvo.UnlockScreen();
+  };
   failure.arrange();
   const int exitCode =
       Run([&] { Zorvo.Initialize(failure.fullscreen, failure.xres, failure.yres); });
@@ -67,6 +74,12 @@ const StartupFailure kFailures[] = {
      [] { sim::FailOperation("CreateSurface", DDERR_OUTOFMEMORY, 2, 1); }, 17},
     {"FullScreenBackNotAttached", 1, 640, 480,
      [] { sim::FailOperation("GetAttachedSurface", DDERR_SURFACENOTATTACHED); }, 17},
+    // The back buffer's description is the only source of its geometry; the
+    // primary's (the desktop's, much larger) must not stand in for it.
+    {"WindowedBackDescription", 0, 320, 240,
+     [] { sim::FailOperation("GetSurfaceDesc", DDERR_SURFACELOST, 1, 1); }, 17},
+    {"FullScreenBackDescription", 1, 320, 240,
+     [] { sim::FailOperation("GetSurfaceDesc", DDERR_GENERIC, 1, 1); }, 17},
     // 400 rows of 8 MiB do not fit 32-bit offsets: refused, never wrapped.
     {"AbsurdRowPitch", 0, 800, 400, [] { sim::SetRowPitch(800, 8 << 20); }, 17},
     {"OneColumnWiderThanDesktop", 0, 1025, 768, [] {}, 21},
@@ -92,6 +105,18 @@ TEST_F(StartupTest, DepthIsCheckedBeforeAnyWindowExists) {
   EXPECT_EQ(Zorvo.status, BPP_FAILED);
   EXPECT_EQ(sim::CallCount("CreateWindowExA"), 0);
   EXPECT_EQ(Zorvo.bitsPerPixel, 24);
+}
+
+TEST_F(StartupTest, AnUnreadablePrimaryDescriptionStillGivesTheBackBuffersGeometry) {
+  sim::FailOperation("GetSurfaceDesc", DDERR_GENERIC);
+  Start(0, 320, 240);
+  EXPECT_EQ(Zorvo.GetHeight(), 240);
+  EXPECT_EQ(Zorvo.GetPitch(), 640);
+  EXPECT_EQ(Zorvo.screenBytes, 320 * 240 * 2);
+  EXPECT_NE(Log().find("WinDX:: Front Buffer NOT IN VIDEO MEMORY.\n"), std::string::npos);
+  ASSERT_TRUE(Zorvo.LockScreen());
+  Zorvo.ClearScreen();
+  Zorvo.UnlockScreen();
 }
 
 TEST_F(StartupTest, AnInitializeThatNeverStartsZorvoShowsNoInit) {

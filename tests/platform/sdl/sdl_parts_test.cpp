@@ -3,6 +3,7 @@
 // SDL's disk driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -104,6 +105,8 @@ TEST(SdlKeys, TextInputKeepsSingleByteCharacters) {
       {"\xC3(", "("},        // broken sequence, then a letter
       {"\x80\xBFx", "x"},    // stray continuation bytes
       {"\xC1\x81", ""},      // over-long form of 'A'
+      {"\xE0\x81\x81", ""},  // the same in three bytes
+      {"\xF0\x80\x83\xA9", ""},  // e acute in four
   };
   for (const Case& c : cases) {
     std::string out;
@@ -114,6 +117,64 @@ TEST(SdlKeys, TextInputKeepsSingleByteCharacters) {
 
 // Each channel by bit replication: the largest value is 255, zero is zero,
 // and every value of 5 or 6 bits lands where replication puts it.
+// The text without its line breaks, and the widest line in characters up to
+// its last one that is not a space (a space that ends a line draws nothing).
+std::string WithoutBreaks(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != '\n') out.push_back(c);
+  return out;
+}
+int WidestLine(const std::string& text) {
+  int widest = 0, count = 0;
+  for (char c : text) {
+    if (c == '\n') {
+      count = 0;
+    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      ++count;
+      if (c != ' ') widest = std::max(widest, count);
+    }
+  }
+  return widest;
+}
+
+TEST(SdlDialog, LongLinesAreBrokenAtSpacesAndNothingElseChanges) {
+  struct Case {
+    const char* text;
+    int columns;
+    const char* wrapped;
+  };
+  const Case cases[] = {
+      {"short", 10, "short"},
+      {"one two three four", 9, "one two \nthree \nfour"},
+      {"exactly ten", 11, "exactly ten"},
+      {"abcdefghijkl", 5, "abcde\nfghij\nkl"},              // no space: broken at the limit
+      {"ab verylongword", 5, "ab \nveryl\nongwo\nrd"},
+      {"first\n\n  indented line", 8, "first\n\n  \nindented \nline"},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xC3\xA9\n\xC3\xA9"},  // never inside a character
+      {"", 5, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(WrapForDialog(c.text, c.columns), c.wrapped);
+  }
+
+  // A whole report: every line within the width, every byte kept in order.
+  const std::string report =
+      "Unable to start Zorvo.\n\nError: SOUNDMATCH_FAILED (Loaded sounds do not match.\n\n"
+      "You are attempting to load several sounds with different quality, resolution, and "
+      "channel info. All sounds to be played simultaneously must have the same resolution "
+      "(bits per sample), same quality (samples per second), and same number of channels "
+      "(mono vs. stereo). Edit WAV files accordinging.";
+  for (int columns : {1, 20, 72, 400}) {
+    SCOPED_TRACE(columns);
+    const std::string wrapped = WrapForDialog(report, columns);
+    EXPECT_LE(WidestLine(wrapped), columns);
+    EXPECT_EQ(WithoutBreaks(wrapped), WithoutBreaks(report));
+  }
+  EXPECT_EQ(WrapForDialog(report, 400), report);
+}
+
 TEST(SdlPresent, ExpansionReplicatesChannelBits) {
   ExpandTable t565;
   BuildExpandTable(&t565, 0xF800, 0x07E0, 0x001F);

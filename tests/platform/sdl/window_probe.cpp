@@ -12,7 +12,8 @@
 //   "pressed XX" / "released XX"     KeyPressed / KeyReleased, once a frame
 //   "frames N seconds S"             at exit
 // PROBE_FULLSCREEN=1 in the environment starts it in full screen; PROBE_TITLE
-// names the window's title before start-up, and F6 adds " again" to it.
+// names the window's title before start-up, and F6 adds " again" to it;
+// PROBE_REPORT=N reports status code N once start-up is done.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -97,7 +98,8 @@ void WatchInput() {
     if (vk == platform::VK_F1 + 4 && Zorvo.keyDown[vk]) {
       std::string keys = "keys:";
       for (char c = Zorvo.GetKey(); c != 0; c = Zorvo.GetKey()) {
-        keys += " " + std::to_string(static_cast<unsigned char>(c));
+        keys += ' ';
+        keys += std::to_string(static_cast<unsigned char>(c));
       }
       probeLog.Line(keys);
     }
@@ -139,6 +141,10 @@ void initialize() {
   Zorvo.Initialize(fullscreen != nullptr && std::strcmp(fullscreen, "1") == 0 ? 1 : 0, kWidth,
                    kHeight);
   debugLog.Write("probe: started\n");
+  if (const char* report = std::getenv("PROBE_REPORT"); report != nullptr && Zorvo.status == READY) {
+    Zorvo.SetError(std::atoi(report));
+    probeLog.Line("reported");
+  }
 }
 
 void frame() {

@@ -228,6 +228,29 @@ Shot Screenshot(const std::string& window) {
   return shot;
 }
 
+// The id of the dialog captioned "Zorvo", waited for; empty when none came.
+// Its title is a UTF-8 property, which xwininfo lists (xdotool's name search
+// does not read it).
+std::string FindDialog() {
+  std::string box;
+  WaitFor([&] {
+    box = Capture("xwininfo -root -tree | awk '/\"Zorvo\": \\(\\)/ {print $1; exit}'");
+    return !box.empty();
+  });
+  while (!box.empty() && (box.back() == '\n' || box.back() == ' ')) box.pop_back();
+  return box;
+}
+
+// Whether `text` holds `line` as a whole line.
+bool HasLine(const std::string& text, const std::string& line) {
+  std::string all = "\n";
+  all += text;
+  std::string wanted = "\n";
+  wanted += line;
+  wanted += '\n';
+  return all.find(wanted) != std::string::npos;
+}
+
 class Probe {
  public:
   // `extra` ("NAME=value") comes after the defaults, so it may replace them.
@@ -241,9 +264,7 @@ class Probe {
   ~Probe() { Stop(pid_); }
 
   std::string Log() const { return ReadFile(dir_ + "/probe.log"); }
-  bool LogHas(const std::string& line) const {
-    return ("\n" + Log()).find("\n" + line + "\n") != std::string::npos;
-  }
+  bool LogHas(const std::string& line) const { return HasLine(Log(), line); }
   bool WaitLog(const std::string& line, double seconds = 20) const {
     return WaitFor([&] { return LogHas(line); }, seconds);
   }
@@ -527,7 +548,7 @@ TEST(SdlWindow, RunsCleanUnderValgrind) {
       dir.path() + "/stdout.txt", dir.path() + "/valgrind.txt");
   const std::string log = dir.path() + "/probe.log";
   const bool framed =
-      WaitFor([&] { return ("\n" + ReadFile(log)).find("\nframe\n") != std::string::npos; }, 90);
+      WaitFor([&] { return HasLine(ReadFile(log), "frame"); }, 90);
   std::string window;
   if (framed) {
     window = Capture("xdotool search --onlyvisible --class '^Zorvo$' 2>/dev/null | head -1");
@@ -590,19 +611,47 @@ TEST(SdlWindow, MissingSoundOutputIsReportedInAModalDialog) {
   ASSERT_TRUE(x.ok());
   ScopedWorkDir dir;
   Probe probe(dir.path(), {"SDL_AUDIODRIVER=no-such-driver"});
-  // The dialog's title is a UTF-8 property, which xwininfo lists (xdotool's
-  // name search does not read it).
-  std::string box;
-  ASSERT_TRUE(WaitFor([&] {
-    box = Capture("xwininfo -root -tree | awk '/\"Zorvo\": \\(\\)/ {print $1; exit}'");
-    return !box.empty();
-  })) << probe.Stderr();
-  box.pop_back();  // the newline
+  const std::string box = FindDialog();
+  ASSERT_FALSE(box.empty()) << probe.Stderr();
   EXPECT_EQ(probe.WaitExit(0.5), -1) << "the dialog did not block";
   ASSERT_EQ(Shell(std::string(WM_DELETE_PATH) + " " + box), 0);
   EXPECT_EQ(probe.WaitExit(), 255) << probe.Stderr();
   EXPECT_NE(probe.DebugLog().find("Zorvo Error: SOUNDINIT_FAILED"), std::string::npos)
       << probe.DebugLog() << probe.Stderr();
+}
+
+// The longest report (a sound that does not match, 294 characters in one line
+// of its explanation) is broken into lines: the whole dialog is on the screen.
+TEST(SdlWindow, ALongReportFitsTheScreen) {
+  XServer x(false);
+  ASSERT_TRUE(x.ok());
+  ScopedWorkDir dir;
+  Probe probe(dir.path(), {"PROBE_REPORT=26"});
+  const std::string box = FindDialog();
+  ASSERT_FALSE(box.empty()) << probe.Stderr();
+  // Mapped and placed once it is viewable.
+  std::string info;
+  ASSERT_TRUE(WaitFor([&] {
+    info = Capture("xwininfo -id " + box);
+    return info.find("IsViewable") != std::string::npos;
+  })) << info;
+  auto field = [&info](const char* name) {
+    const size_t at = info.find(name);
+    int value = -1;
+    if (at != std::string::npos) std::sscanf(info.c_str() + at + std::strlen(name), "%d", &value);
+    return value;
+  };
+  const int left = field("Absolute upper-left X:"), top = field("Absolute upper-left Y:");
+  const int width = field("Width:"), height = field("Height:");
+  EXPECT_GT(width, 200) << info;  // the text is there, in lines of some length
+  EXPECT_GE(left, 0) << info;
+  EXPECT_GE(top, 0) << info;
+  EXPECT_LE(left + width, kScreenWidth) << info;
+  EXPECT_LE(top + height, kScreenHeight) << info;
+  ASSERT_EQ(Shell(std::string(WM_DELETE_PATH) + " " + box), 0);
+  EXPECT_TRUE(probe.WaitLog("reported")) << probe.Stderr();
+  EXPECT_NE(probe.DebugLog().find("Zorvo Error: SOUNDMATCH_FAILED"), std::string::npos)
+      << probe.DebugLog();
 }
 
 // Without a display the probe does not fall back to an off-screen driver: it
