@@ -11,6 +11,12 @@ Camera camera;
 Image dotImage;
 Dot dots[kDotCapacity];
 
+// The demo runs in a window; the presentation measurement also builds it full
+// screen (bench/app.cmake).
+#ifndef DOTFIELD_FULL_SCREEN
+#define DOTFIELD_FULL_SCREEN 0
+#endif
+
 int dotCount = 0;
 int frameCount = 0;
 int escapePressed = 0;
@@ -18,7 +24,7 @@ void (*drawOrderObserver)(const int* order, int count) = nullptr;
 
 void initialize() {
   TiffFile tiff;
-  Zorvo.Initialize(0, 800, 400);
+  Zorvo.Initialize(DOTFIELD_FULL_SCREEN, 800, 400);
   camera.SetViewport(0, 0, 800, 400);
   tiff.Load("dotfield-dot.tif", dotImage, DRAW_MASKED);
 

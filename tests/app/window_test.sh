@@ -36,23 +36,11 @@ fail() {
   exit 1
 }
 
-# Polls `command...` every 0.1 s for up to `tenths` tries.
-wait_for() {
-  local tenths=$1
-  shift
-  for _ in $(seq "$tenths"); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+# wait_for, start_xvfb, start_openbox.
+source "$(dirname "$0")/../../scripts/xserver.sh"
 
-# An X server on a display number of its own: Xvfb picks a free one and
-# writes it to the file descriptor given with -displayfd.
-Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-wait_for 100 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
+# An X server on a display number of its own.
+start_xvfb "$work" || fail "Xvfb did not start"
 # Should this script be killed outright (a test timeout), the X server goes
 # too, and with it the window manager and the demo.
 script=$$
@@ -65,10 +53,7 @@ script=$$
 watchdog=$!
 echo "display $DISPLAY"
 
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm=$!
-wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
-  fail "openbox did not start"
+start_openbox "$work" || fail "openbox did not start"
 
 export SDL_AUDIODRIVER=dummy
 demo_env=()
