@@ -3,8 +3,9 @@
 // sort, drawing the dots, and clearing plus presenting the back buffer), each
 // in microseconds per frame and frames per second. The sort, against its
 // pair-swapping form, and the frame without presentation also run on larger
-// lattices (8^3 to 14^3 dots), over a fixed set of camera angles. memset and memcpy of one
-// back buffer are the ceilings for the clear and the present.
+// lattices (8^3 to 14^3 dots), over a fixed set of camera angles. memset of
+// one back buffer and the two copies the sim backend's present makes are the
+// floor of the clear and the present.
 //   bench_dotfield [benchmark flags]
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -221,19 +222,23 @@ void BM_ClearAndPresent(benchmark::State& state) {
 }
 BENCHMARK(BM_ClearAndPresent)->Unit(benchmark::kMicrosecond);
 
-// Ceilings: one back buffer's bytes set, and copied.
-void BM_CeilingMemsetAndMemcpy(benchmark::State& state) {
+// The floor of clearing and presenting: what BM_ClearAndPresent cannot do
+// without, one back buffer's bytes set and then every copy the sim backend's
+// present makes, back buffer to desktop and desktop to its record.
+void BM_CeilingClearAndPresentCopies(benchmark::State& state) {
   const size_t bytes = 800 * 400 * 2;
-  std::vector<uint8_t> a(bytes), b(bytes);
+  std::vector<uint8_t> back(bytes), desktop(bytes), record(bytes);
   for (auto _ : state) {
-    std::memset(a.data(), 0, bytes);
+    std::memset(back.data(), 0, bytes);
     benchmark::ClobberMemory();
-    std::memcpy(b.data(), a.data(), bytes);
+    std::memcpy(desktop.data(), back.data(), bytes);
+    benchmark::ClobberMemory();
+    std::memcpy(record.data(), desktop.data(), bytes);
     benchmark::ClobberMemory();
   }
   Report(state);
 }
-BENCHMARK(BM_CeilingMemsetAndMemcpy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CeilingClearAndPresentCopies)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
