@@ -4,7 +4,8 @@
 # frame, measured in the same run. Runs the demo windowed and full screen
 # (scaled to the screen), each with the backend's own choice of presentation
 # and with the renderer forced, for a few seconds after a warm-up, and reads
-# its CPU time from /proc and its presented frames from ZORVO_PRESENT_STATS.
+# its CPU time (all threads) from /proc and its presented frames from
+# ZORVO_PRESENT_STATS.
 #   scripts/present_cost.sh [seconds] [build-dir]
 # The build directory (default build-bench) is configured with the benchmarks
 # and built if needed.
@@ -34,10 +35,11 @@ start_xvfb "$work" || { echo "Xvfb did not start"; exit 1; }
 start_openbox "$work" || { echo "openbox did not start"; exit 1; }
 export SDL_AUDIODRIVER=dummy
 
-ticks=$(getconf CLK_TCK)
-# CPU time of process $1 in microseconds (user + system, all threads).
+# CPU time of process $1 in microseconds: the run time of all its threads
+# from /proc (nanoseconds, where the user + system ticks of /proc/PID/stat
+# would only count hundredths of a second).
 cpu_us() {
-  awk -v t="$ticks" '{ sub(/^.*\) /, ""); print ($12 + $13) * 1000000 / t }' "/proc/$1/stat"
+  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ t += $1 } END { printf "%.0f", t / 1000 }'
 }
 # Presents counted so far by the running demo.
 presents() { tail -n 1 "$work/stats" 2>/dev/null | awk '{ print $2 }'; }
