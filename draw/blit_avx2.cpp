@@ -146,6 +146,17 @@ inline void ForEachRow(const Job& job, Step step, Tail tail) {
   const ptrdiff_t srcStride = job.srcStride;
   const int32_t whole = w & ~15;
   const bool hasAlpha = alpha != nullptr;
+  if (w == 32) {
+    // The common sprite width: two whole steps a row, no loop within it.
+    for (int32_t y = 0; y < h; ++y) {
+      step(dst, src, alpha, 0);
+      step(dst, src, alpha, 16);
+      dst += dstStride;
+      src += srcStride;
+      if (hasAlpha) alpha += srcStride;
+    }
+    return;
+  }
   for (int32_t y = 0; y < h; ++y) {
     for (int32_t x = 0; x < whole; x += 16) step(dst, src, alpha, x);
     if (whole != w) tail(dst, src, alpha, whole, w);
