@@ -38,6 +38,9 @@ void ProjectDots(int* order);
 // Sorts `order` by depth, farthest first, with a fixed number of comparisons;
 // equal depths keep their order.
 void SortDots(int* order);
+// The sort of SortDots on `count` entries: `depth[k]` is the depth of dot
+// `order[k]` and travels with it.
+void SortByDepth(double* depth, int* order, int count);
 // Draws the dot image through Zorvo's masked slot at each dot, in `order`.
 void DrawSortedDots(const int* order);
 

@@ -5,3 +5,15 @@ if(TARGET dotfield_scene)
   target_compile_definitions(bench_dotfield PRIVATE DOTFIELD_APP_DIR="${CMAKE_BINARY_DIR}/app")
   add_dependencies(bench_dotfield dotfield_dot)
 endif()
+
+# Presentation in a real window (scripts/present_cost.sh): the demo built full
+# screen as well, and the floor it is measured against, a cold copy of the
+# 32-bit frame.
+if(TARGET dotfield)
+  add_executable(dotfield_fullscreen ${CMAKE_SOURCE_DIR}/app/dotfield.cpp)
+  target_compile_definitions(dotfield_fullscreen PRIVATE DOTFIELD_FULL_SCREEN=1)
+  target_link_libraries(dotfield_fullscreen PRIVATE zorvo_main zorvo)
+  set_target_properties(dotfield_fullscreen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/app)
+  add_dependencies(dotfield_fullscreen dotfield_dot)
+endif()
+add_executable(present_floor ${CMAKE_CURRENT_LIST_DIR}/present_floor.cpp)

@@ -1,13 +1,17 @@
 // Dotfield's frame, headless on the sim backend: the whole frame and its
 // parts (the camera's orbit step, projection of the 343 dots, the fixed-count
 // sort, drawing the dots, and clearing plus presenting the back buffer), each
-// in microseconds per frame and frames per second. memset and memcpy of one
-// back buffer are the ceilings for the clear and the present.
+// in microseconds per frame and frames per second. The sort, against its
+// pair-swapping form, and the frame without presentation also run on larger
+// lattices (8^3 to 14^3 dots), over a fixed set of camera angles. memset of
+// one back buffer and the two copies the sim backend's present makes are the
+// floor of the clear and the present.
 //   bench_dotfield [benchmark flags]
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -69,18 +73,120 @@ void BM_Projection(benchmark::State& state) {
 }
 BENCHMARK(BM_Projection)->Unit(benchmark::kMicrosecond);
 
-void BM_Sort(benchmark::State& state) {
-  int projected[kDotCapacity], order[kDotCapacity];
-  ProjectDots(projected);
-  for (auto _ : state) {
-    std::memcpy(order, projected, sizeof order);
-    SortDots(order);
-    benchmark::DoNotOptimize(order);
-    benchmark::ClobberMemory();
+// The sort's cost depends on the angle (how far each entry moves), so it is
+// timed over a fixed set of camera yaws: one whole orbit in steps of
+// kSortYawStep degrees, one yaw per iteration and whole orbits only, so every
+// run averages the same frames.
+constexpr int kSortYawStep = 5;
+constexpr int kSortYaws = 360 / kSortYawStep;
+
+// The dots of an n x n x n lattice spaced 4 apart around the origin, as the
+// demo places its 7 x 7 x 7.
+std::vector<Vec3F> Lattice(int n) {
+  std::vector<Vec3F> out;
+  const int half = 2 * (n - 1);
+  for (int x = -half; x <= half; x += 4)
+    for (int y = -half; y <= half; y += 4)
+      for (int z = -half; z <= half; z += 4) out.emplace_back(x, y, z);
+  return out;
+}
+
+// The depths of `points` seen from each yaw of the fixed set, in dot order.
+std::vector<std::vector<double>> DepthsOverOrbit(const std::vector<Vec3F>& points) {
+  Camera view;
+  view.SetViewport(0, 0, 800, 400);
+  std::vector<std::vector<double>> out(kSortYaws, std::vector<double>(points.size()));
+  for (int a = 0; a < kSortYaws; ++a) {
+    view.SetOrbit(Vec3F(a * kSortYawStep, 30.0, 100.0));
+    for (size_t i = 0; i < points.size(); ++i) {
+      int32_t x = 0, y = 0;
+      view.Project(points[i], x, y, out[a][i]);
+    }
   }
+  return out;
+}
+
+// The sort as first written: every comparison that swaps exchanges the depth
+// pair and the order pair in memory. Kept as the baseline of the sort's rows.
+void PairwiseSortByDepth(double* depth, int* order, int count) {
+  for (int i = 0; i <= count - 2; ++i) {
+    for (int j = i; j >= 0; --j) {
+      if (depth[j + 1] > depth[j]) {
+        const double d = depth[j];
+        depth[j] = depth[j + 1];
+        depth[j + 1] = d;
+        const int t = order[j];
+        order[j] = order[j + 1];
+        order[j + 1] = t;
+      }
+    }
+  }
+}
+
+// One sort per iteration of the lattice of side state.range(0), cycling
+// through the fixed yaws.
+template <void (*Sort)(double*, int*, int)>
+void SortOverOrbit(benchmark::State& state) {
+  const auto depths = DepthsOverOrbit(Lattice(static_cast<int>(state.range(0))));
+  const int count = static_cast<int>(depths[0].size());
+  std::vector<double> depth(count);
+  std::vector<int> order(count);
+  int yaw = 0;
+  for (auto _ : state) {
+    std::copy(depths[yaw].begin(), depths[yaw].end(), depth.begin());
+    for (int i = 0; i < count; ++i) order[i] = i;
+    Sort(depth.data(), order.data(), count);
+    benchmark::DoNotOptimize(order.data());
+    benchmark::ClobberMemory();
+    yaw = yaw + 1 == kSortYaws ? 0 : yaw + 1;
+  }
+  state.counters["dots"] = count;
   Report(state);
 }
-BENCHMARK(BM_Sort)->Unit(benchmark::kMicrosecond);
+
+void BM_Sort(benchmark::State& state) { SortOverOrbit<SortByDepth>(state); }
+void BM_SortPairwise(benchmark::State& state) { SortOverOrbit<PairwiseSortByDepth>(state); }
+
+// Iteration counts are whole orbits (a multiple of kSortYaws).
+BENCHMARK(BM_Sort)->Arg(7)->Unit(benchmark::kMicrosecond)->Iterations(kSortYaws * 100);
+BENCHMARK(BM_SortPairwise)->Arg(7)->Unit(benchmark::kMicrosecond)->Iterations(kSortYaws * 20);
+BENCHMARK(BM_Sort)->DenseRange(8, 14)->Unit(benchmark::kMicrosecond)->Iterations(kSortYaws * 2);
+BENCHMARK(BM_SortPairwise)->DenseRange(8, 14)->Unit(benchmark::kMicrosecond)->Iterations(kSortYaws);
+
+// A frame of the lattice of side state.range(0) without the camera step and
+// presentation: projection, the sort and drawing each dot masked into the back
+// buffer after clearing it, cycling through the fixed yaws.
+void BM_LatticeFrame(benchmark::State& state) {
+  const auto points = Lattice(static_cast<int>(state.range(0)));
+  const int count = static_cast<int>(points.size());
+  std::vector<int32_t> sx(count), sy(count);
+  std::vector<double> depth(count);
+  std::vector<int> order(count);
+  Camera view;
+  view.SetViewport(0, 0, 800, 400);
+  std::vector<Camera> views(kSortYaws, view);
+  for (int a = 0; a < kSortYaws; ++a) views[a].SetOrbit(Vec3F(a * kSortYawStep, 30.0, 100.0));
+  if (!Zorvo.LockScreen()) {
+    state.SkipWithError("the back buffer cannot be locked");
+    return;
+  }
+  int yaw = 0;
+  for (auto _ : state) {
+    Zorvo.ClearScreen();
+    for (int i = 0; i < count; ++i) {
+      views[yaw].Project(points[i], sx[i], sy[i], depth[i]);
+      order[i] = i;
+    }
+    SortByDepth(depth.data(), order.data(), count);
+    for (int i = 0; i < count; ++i) Zorvo.maskedRoutine(sx[order[i]], sy[order[i]], &dotImage);
+    benchmark::ClobberMemory();
+    yaw = yaw + 1 == kSortYaws ? 0 : yaw + 1;
+  }
+  Zorvo.UnlockScreen();
+  state.counters["dots"] = count;
+  Report(state);
+}
+BENCHMARK(BM_LatticeFrame)->DenseRange(7, 14)->Unit(benchmark::kMicrosecond)->Iterations(kSortYaws * 2);
 
 void BM_Drawing(benchmark::State& state) {
   int order[kDotCapacity];
@@ -116,19 +222,23 @@ void BM_ClearAndPresent(benchmark::State& state) {
 }
 BENCHMARK(BM_ClearAndPresent)->Unit(benchmark::kMicrosecond);
 
-// Ceilings: one back buffer's bytes set, and copied.
-void BM_CeilingMemsetAndMemcpy(benchmark::State& state) {
+// The floor of clearing and presenting: what BM_ClearAndPresent cannot do
+// without, one back buffer's bytes set and then every copy the sim backend's
+// present makes, back buffer to desktop and desktop to its record.
+void BM_CeilingClearAndPresentCopies(benchmark::State& state) {
   const size_t bytes = 800 * 400 * 2;
-  std::vector<uint8_t> a(bytes), b(bytes);
+  std::vector<uint8_t> back(bytes), desktop(bytes), record(bytes);
   for (auto _ : state) {
-    std::memset(a.data(), 0, bytes);
+    std::memset(back.data(), 0, bytes);
     benchmark::ClobberMemory();
-    std::memcpy(b.data(), a.data(), bytes);
+    std::memcpy(desktop.data(), back.data(), bytes);
+    benchmark::ClobberMemory();
+    std::memcpy(record.data(), desktop.data(), bytes);
     benchmark::ClobberMemory();
   }
   Report(state);
 }
-BENCHMARK(BM_CeilingMemsetAndMemcpy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CeilingClearAndPresentCopies)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -32,8 +32,9 @@ const Picture& FullPicture();
 // kDraws fixed pseudo-random top-left corners, the sprite wholly on screen.
 const std::vector<std::pair<int, int>>& Positions();
 
-// The destination: 800 x 400 RGB565 words, pitch 1600 bytes, filled with a
-// mid-grey pattern before each benchmark.
+// The destination: 800 x 400 RGB565 words, pitch 1600 bytes, starting on a
+// 64-byte boundary (peers' copies slow down on a misaligned one), filled with
+// a mid-grey pattern before each benchmark.
 uint16_t* Destination();
 void ResetDestination();
 
@@ -44,6 +45,9 @@ int64_t PixelsPerIteration(const std::string& size);
 // (RGB565, 0 where the picture is transparent); the peers' colour-key blits
 // draw these same words.
 std::vector<uint16_t> MaskedWords(const Picture& picture);
+// The same for additive drawing: the words the library adds, with which
+// pixman's r5g6b5 ADD follows the library's rule bit for bit.
+std::vector<uint16_t> AdditiveWords(const Picture& picture);
 
 // Registers "<routine>/<size>/<implementation>" benchmarks.
 void RegisterZorvo();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
@@ -53,8 +54,12 @@ Picture MakeFull() {
   return p;
 }
 
-std::vector<uint16_t>& DestinationStore() {
-  static std::vector<uint16_t> store(static_cast<size_t>(kScreenW) * kScreenH);
+constexpr size_t kDestinationWords = static_cast<size_t>(kScreenW) * kScreenH;
+
+uint16_t* DestinationStore() {
+  // 640,000 bytes, a multiple of the alignment as aligned_alloc wants.
+  static uint16_t* store =
+      static_cast<uint16_t*>(std::aligned_alloc(64, kDestinationWords * sizeof(uint16_t)));
   return store;
 }
 
@@ -86,34 +91,36 @@ struct TableReporter : benchmark::ConsoleReporter {
 
   void PrintTable() const {
     std::printf("\nMpixels/s, best of the repetitions (ratios: zorvo / reference, this run)\n");
-    std::printf("%-15s %9s %9s %9s %9s %9s %9s  %-28s %7s %7s\n", "routine/size", "zorvo", "scalar",
-                "memcpy", "SDL2", "pixman", "Allegro4", "reference", "ratio", "target");
+    std::printf("%-15s %9s %9s %9s %9s %9s %9s %9s  %-22s %7s %7s\n", "routine/size", "zorvo",
+                "scalar", "limit", "SDL2", "SDL2-RLE", "pixman", "Allegro4", "reference", "ratio",
+                "target");
     struct Row {
       const char* routine;
       const char* size;
+      const char* limit;      // the copy or fill that bounds the routine
       const char* reference;  // which peers the target is measured against
       double target;
     };
     const Row rows[] = {
-        {"plain", "32x32", "max(SDL2, pixman)", 2.0},
-        {"plain", "full", "memcpy", 0.9},
-        {"clear", "full", "memset", 0.9},
-        {"masked", "32x32", "SDL2", 5.0},
-        {"masked", "full", "SDL2", 5.0},
-        {"alpha", "32x32", "max(SDL2, pixman)", 5.0},
-        {"alpha", "full", "max(SDL2, pixman)", 5.0},
-        {"additive", "32x32", "max(SDL2, pixman)", 8.0},
-        {"additive", "full", "max(SDL2, pixman)", 8.0},
+        {"plain", "32x32", "rows", "sprite-shaped copy", 0.9},
+        {"plain", "full", "memcpy", "memcpy", 0.9},
+        {"clear", "full", "memset", "memset", 0.9},
+        {"masked", "32x32", "", "SDL2 RLE", 1.5},
+        {"masked", "full", "", "SDL2 RLE", 1.5},
+        {"alpha", "32x32", "", "SDL2 RLE", 4.0},
+        {"alpha", "full", "", "SDL2 RLE", 4.0},
+        {"additive", "32x32", "", "max(SDL2, pixman)", 10.0},
+        {"additive", "full", "", "max(SDL2, pixman)", 10.0},
     };
     for (const Row& r : rows) {
       const std::string base = std::string(r.routine) + "/" + r.size + "/";
       const double zorvo = Get(base + "zorvo");
-      const double mem = Get(base + (std::string(r.routine) == "clear" ? "memset" : "memcpy"));
-      const double sdl = Get(base + "sdl"), pixman = Get(base + "pixman");
-      double reference = 0;
+      const double limit = r.limit[0] != '\0' ? Get(base + r.limit) : 0.0;
+      const double sdl = Get(base + "sdl"), rle = Get(base + "sdl_rle"), pixman = Get(base + "pixman");
       const std::string ref = r.reference;
-      if (ref == "memcpy" || ref == "memset") reference = mem;
-      if (ref == "SDL2") reference = sdl;
+      double reference = 0;
+      if (r.limit[0] != '\0') reference = limit;
+      if (ref == "SDL2 RLE") reference = rle;
       if (ref == "max(SDL2, pixman)") reference = std::max(sdl, pixman);
       const auto cell = [](double v) {
         static char text[8][16];
@@ -128,10 +135,10 @@ struct TableReporter : benchmark::ConsoleReporter {
       };
       const bool measured = zorvo > 0 && reference > 0;
       const double ratio = measured ? zorvo / reference : 0.0;
-      std::printf("%-15s %s %s %s %s %s %s  %-28s %7.2f %7.1f %s\n",
+      std::printf("%-15s %s %s %s %s %s %s %s  %-22s %7.2f %7.1f %s\n",
                   base.substr(0, base.size() - 1).c_str(), cell(zorvo),
-                  cell(Get(base + "zorvo_scalar")), cell(mem), cell(sdl), cell(pixman),
-                  cell(Get(base + "allegro")), r.reference, ratio, r.target,
+                  cell(Get(base + "zorvo_scalar")), cell(limit), cell(sdl), cell(rle),
+                  cell(pixman), cell(Get(base + "allegro")), r.reference, ratio, r.target,
                   !measured           ? "not run"
                   : ratio >= r.target ? "met"
                                       : "NOT MET");
@@ -163,12 +170,12 @@ const std::vector<std::pair<int, int>>& Positions() {
 }
 
 uint16_t* Destination() {
-  return DestinationStore().data();
+  return DestinationStore();
 }
 
 void ResetDestination() {
-  std::vector<uint16_t>& d = DestinationStore();
-  for (size_t i = 0; i < d.size(); ++i) d[i] = static_cast<uint16_t>(0x8410 + (i % 7) * 0x0821);
+  uint16_t* d = DestinationStore();
+  for (size_t i = 0; i < kDestinationWords; ++i) d[i] = static_cast<uint16_t>(0x8410 + (i % 7) * 0x0821);
 }
 
 int64_t PixelsPerIteration(const std::string& size) {

@@ -1,7 +1,9 @@
 // pixman doing the same visual work onto an r5g6b5 image over the shared
-// destination: SRC from r5g6b5 for the plain copy, OVER from premultiplied
-// a8r8g8b8 for alpha, ADD from premultiplied a8r8g8b8 for additive. pixman
-// has no colour key, so it has no masked entry.
+// destination: pixman_blt of the r5g6b5 words for the plain copy (faster
+// than a SRC composite), OVER from premultiplied a8r8g8b8 for alpha, ADD of
+// the library's own prepared r5g6b5 words for additive (the same rule bit for
+// bit, and faster than ADD from a8r8g8b8). pixman has no colour key, so it
+// has no masked entry.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -44,18 +46,37 @@ void Register(const std::string& routine, const std::string& size) {
     Source src;
     std::vector<uint16_t> words;
     pixman_op_t op = PIXMAN_OP_SRC;
-    if (routine == "plain") {
-      words = MaskedWords(picture);
+    if (routine == "plain" || routine == "additive") {
+      words = routine == "plain" ? MaskedWords(picture) : AdditiveWords(picture);
       src.image =
           pixman_image_create_bits(PIXMAN_r5g6b5, picture.w, picture.h,
                                    reinterpret_cast<uint32_t*>(words.data()), picture.w * 2);
+      op = routine == "plain" ? PIXMAN_OP_SRC : PIXMAN_OP_ADD;
     } else {
       Premultiplied(picture, src);
-      op = routine == "alpha" ? PIXMAN_OP_OVER : PIXMAN_OP_ADD;
+      op = PIXMAN_OP_OVER;
     }
     const auto& positions = Positions();
+    // pixman_blt's strides count 32-bit words.
+    auto* srcBits = reinterpret_cast<uint32_t*>(words.data());
+    auto* dstBits = reinterpret_cast<uint32_t*>(Destination());
+    const int srcStride = picture.w * 2 / 4, dstStride = kScreenW * 2 / 4;
+    if (routine == "plain" &&
+        !pixman_blt(srcBits, dstBits, srcStride, dstStride, 16, 16, 0, 0, 0, 0, kSprite, kSprite)) {
+      state.SkipWithError("pixman_blt refused the copy");
+    }
     for (auto _ : state) {
-      if (size == "full") {
+      if (routine == "plain") {
+        if (size == "full") {
+          pixman_blt(srcBits, dstBits, srcStride, dstStride, 16, 16, 0, 0, 0, 0, picture.w,
+                     picture.h);
+        } else {
+          for (const auto& p : positions) {
+            pixman_blt(srcBits, dstBits, srcStride, dstStride, 16, 16, 0, 0, p.first, p.second,
+                       kSprite, kSprite);
+          }
+        }
+      } else if (size == "full") {
         pixman_image_composite32(op, src.image, nullptr, dst, 0, 0, 0, 0, 0, 0, picture.w,
                                  picture.h);
       } else {

@@ -1,7 +1,9 @@
 // SDL2 doing the same visual work with SDL_BlitSurface onto an RGB565
 // surface over the shared destination: a plain copy, a colour-keyed copy of
 // the same 16-bit words (key 0), per-pixel alpha from ARGB8888, and the
-// additive blend mode from ARGB8888.
+// additive blend mode from ARGB8888. The colour-keyed and alpha blits also
+// run with RLE acceleration ("sdl_rle"), SDL's fast path for them, whose
+// output is the same; the rows without it stay, labelled "sdl".
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -39,8 +41,8 @@ SDL_Surface* SurfaceArgb(const Picture& p) {
   return s;
 }
 
-void Register(const std::string& routine, const std::string& size) {
-  const std::string name = routine + "/" + size + "/sdl";
+void Register(const std::string& routine, const std::string& size, bool rle) {
+  const std::string name = routine + "/" + size + (rle ? "/sdl_rle" : "/sdl");
   benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
     ResetDestination();
     const Picture& picture = size == "full" ? FullPicture() : SpritePicture();
@@ -53,6 +55,19 @@ void Register(const std::string& routine, const std::string& size) {
     } else {
       src = SurfaceArgb(picture);
       SDL_SetSurfaceBlendMode(src, routine == "alpha" ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_ADD);
+    }
+    if (rle) {
+      SDL_SetSurfaceRLE(src, 1);
+      // The runs are encoded at the first blit; that one is left out.
+      SDL_Rect r{0, 0, picture.w, picture.h};
+      SDL_BlitSurface(src, nullptr, dst, &r);
+      ResetDestination();
+      if ((src->flags & SDL_RLEACCEL) == 0) {
+        state.SkipWithError("SDL did not encode the runs");
+        SDL_FreeSurface(src);
+        SDL_FreeSurface(dst);
+        return;
+      }
     }
     const auto& positions = Positions();
     for (auto _ : state) {
@@ -77,7 +92,10 @@ void Register(const std::string& routine, const std::string& size) {
 
 void RegisterSdl() {
   for (const char* routine : {"plain", "masked", "alpha", "additive"}) {
-    for (const char* size : {"32x32", "full"}) Register(routine, size);
+    for (const char* size : {"32x32", "full"}) Register(routine, size, false);
+  }
+  for (const char* routine : {"masked", "alpha"}) {
+    for (const char* size : {"32x32", "full"}) Register(routine, size, true);
   }
 }
 

@@ -91,12 +91,24 @@ void Register(const std::string& routine, const std::string& size, int purpose, 
 
 }  // namespace
 
-std::vector<uint16_t> MaskedWords(const Picture& picture) {
+namespace {
+
+std::vector<uint16_t> PreparedWords(const Picture& picture, int purpose) {
   SetPixelLayout(0xF800, 0x07E0, 0x001F);
-  std::unique_ptr<Image> image = Prepared(picture, DRAW_MASKED);
+  std::unique_ptr<Image> image = Prepared(picture, purpose);
   std::vector<uint16_t> words(image->PixelCount());
   std::memcpy(words.data(), image->pixels, words.size() * 2);
   return words;
+}
+
+}  // namespace
+
+std::vector<uint16_t> MaskedWords(const Picture& picture) {
+  return PreparedWords(picture, DRAW_MASKED);
+}
+
+std::vector<uint16_t> AdditiveWords(const Picture& picture) {
+  return PreparedWords(picture, DRAW_ADDITIVE);
 }
 
 void RegisterZorvo() {
@@ -121,6 +133,22 @@ void RegisterZorvo() {
 }
 
 void RegisterBaselines() {
+  // The limit of a sprite-shaped copy: each draw's 32 rows of 64 bytes copied
+  // at the benchmark's positions, as any plain draw must at least do.
+  benchmark::RegisterBenchmark("plain/32x32/rows", [](benchmark::State& state) {
+    std::vector<uint16_t> source(kSprite * kSprite, 0x1234);
+    const auto& positions = Positions();
+    for (auto _ : state) {
+      for (const auto& p : positions) {
+        uint16_t* to = Destination() + static_cast<size_t>(p.second) * kScreenW + p.first;
+        for (int y = 0; y < kSprite; ++y) {
+          std::memcpy(to + static_cast<size_t>(y) * kScreenW, &source[y * kSprite], kSprite * 2);
+        }
+      }
+      benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * PixelsPerIteration("32x32"));
+  });
   for (const char* size : {"32x32", "full"}) {
     const std::string s = size;
     benchmark::RegisterBenchmark(("plain/" + s + "/memcpy").c_str(), [s](benchmark::State& state) {

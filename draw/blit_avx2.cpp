@@ -119,6 +119,17 @@ inline void CopyRow(uint16_t* dst, const uint16_t* src, int32_t w) {
   }
 }
 
+// `h` rows of `Steps` whole 16-pixel steps each.
+template <int Steps>
+inline void CopyWholeSteps(uint16_t* dst, const uint16_t* src, int32_t h, ptrdiff_t dstStride,
+                           ptrdiff_t srcStride) {
+  for (int32_t y = 0; y < h; ++y, dst += dstStride, src += srcStride) {
+    __m256i row[Steps];
+    for (int k = 0; k < Steps; ++k) row[k] = Load16(src + 16 * k);
+    for (int k = 0; k < Steps; ++k) Store16(dst + 16 * k, row[k]);
+  }
+}
+
 // Runs `step(dst, src, alpha, x)` over the whole 16-pixel steps of every row
 // and `tail(dst, src, alpha, from, w)` over what is left of each row (kept
 // out of line, so that rows of whole steps pay nothing for it). The
@@ -135,6 +146,17 @@ inline void ForEachRow(const Job& job, Step step, Tail tail) {
   const ptrdiff_t srcStride = job.srcStride;
   const int32_t whole = w & ~15;
   const bool hasAlpha = alpha != nullptr;
+  if (w == 32) {
+    // The common sprite width: two whole steps a row, no loop within it.
+    for (int32_t y = 0; y < h; ++y) {
+      step(dst, src, alpha, 0);
+      step(dst, src, alpha, 16);
+      dst += dstStride;
+      src += srcStride;
+      if (hasAlpha) alpha += srcStride;
+    }
+    return;
+  }
   for (int32_t y = 0; y < h; ++y) {
     for (int32_t x = 0; x < whole; x += 16) step(dst, src, alpha, x);
     if (whole != w) tail(dst, src, alpha, whole, w);
@@ -158,6 +180,21 @@ void plain_16_avx2(const Job& job) {
   const int32_t h = job.h;
   const ptrdiff_t dstStride = job.dstStride;
   const ptrdiff_t srcStride = job.srcStride;
+  // Narrow sprites of whole steps (16, 32 or 64 pixels wide) get a row copy
+  // without a loop inside it, which is most of a small sprite's cost.
+  switch (w) {
+    case 16:
+      CopyWholeSteps<1>(dst, src, h, dstStride, srcStride);
+      return;
+    case 32:
+      CopyWholeSteps<2>(dst, src, h, dstStride, srcStride);
+      return;
+    case 64:
+      CopyWholeSteps<4>(dst, src, h, dstStride, srcStride);
+      return;
+    default:
+      break;
+  }
   for (int32_t y = 0; y < h; ++y, dst += dstStride, src += srcStride) CopyRow(dst, src, w);
 }
 

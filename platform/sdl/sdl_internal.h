@@ -2,14 +2,18 @@
 // files share. Nothing outside platform/sdl/ (and the backend's own tests)
 // includes this header.
 //
-// The backend shows each shown window of the layer as an SDL window with a
+// The backend shows each shown window of the layer as an SDL window. Where
+// SDL's renderer draws on the processor anyway (its software renderer, or
+// OpenGL on a software rasteriser), frames go straight into the window's own
+// surface, which SDL hands to the display server; otherwise the window has a
 // renderer and a streaming 32-bit texture. The layer's surfaces stay plain
-// memory; presenting expands their 16-bit pixels into the texture and shows it,
-// paced to the display's refresh. SDL events become window messages in
+// memory; presenting expands their 16-bit pixels into the window surface or
+// the texture and shows it, paced to the display's refresh. SDL events become window messages in
 // PumpEvents. Service files:
 //   sdl_backend.cpp      start-up of SDL's video, the screen, the factory
 //   sdl_windows.cpp      windows, events to messages, keyboard, focus
 //   sdl_present.cpp      surfaces, full screen, presentation and pacing
+//   sdl_expand*.cpp      16-bit to 32-bit expansion, one file per instruction set
 //   sdl_audio.cpp        the sound output
 //   sdl_message_box.cpp  modal message boxes
 #pragma once
@@ -46,7 +50,19 @@ struct SdlWindow {
   int textureWidth = 0;
   int textureHeight = 0;
   bool fullscreen = false;  // DDSCL_FULLSCREEN was asked for this window
-  bool presented = false;   // the texture holds a frame to show again on exposure
+  bool presented = false;   // the texture or surface holds a frame to show again on exposure
+  // Frames go into the window surface (no renderer); see ChoosePresentation.
+  bool useSurface = false;
+  // The window surface last drawn into and its size; its pixels outside the
+  // frame are known to be black only while these still match.
+  SDL_Surface* surface = nullptr;
+  int surfaceWidth = 0;
+  int surfaceHeight = 0;
+  RECT drawnClient{};            // window: the client rectangle of the last frame drawn
+  int logicalWidth = 0;          // full screen: the size frames are scaled from
+  int logicalHeight = 0;
+  std::vector<int32_t> columns;  // full screen: source column of each column shown
+  std::vector<uint32_t> row;     // full screen: one expanded source row
   bool showFailed = false;  // the layer showed it but no SDL window could be made
 };
 
@@ -188,10 +204,50 @@ std::string WrapForDialog(const std::string& text, int columns);
 // each channel widened to 8 bits by bit replication (so a channel's largest
 // value becomes 255 and zero stays zero).
 void BuildExpandTable(ExpandTable* table, uint32_t redMask, uint32_t greenMask, uint32_t blueMask);
-// Expands `count` 16-bit pixels through the table.
+// Expands `count` 16-bit pixels as the table does (for 5-6-5 masks through
+// the active kernel below, which gives the table's values).
 void ExpandRow(const ExpandTable& table, const uint16_t* in, uint32_t* out, int count);
 
-// Shows a window's texture again as it was last presented.
+// A 5-6-5 expansion kernel; `isa` names the instruction set it needs
+// ("sse2", "avx2"), null for the plain one.
+struct Expand565Kernel {
+  const char* name;
+  const char* isa;
+  void (*run)(const uint16_t* in, uint32_t* out, int count);
+};
+// The kernels, fastest first and the plain one last; `count` entries.
+const Expand565Kernel* Expand565Kernels(int* count);
+// The kernel in use: the first of the list this processor runs, or the plain
+// one when ZORVO_NO_SIMD is set. Chosen on first use.
+const Expand565Kernel& ActiveExpand565();
+// True when this processor runs instructions of `isa` ("sse2", "avx2").
+bool CpuRuns(const char* isa);
+void Expand565Scalar(const uint16_t* in, uint32_t* out, int count);
+void Expand565Sse2(const uint16_t* in, uint32_t* out, int count);  // sdl_expand_sse2.cpp
+void Expand565Avx2(const uint16_t* in, uint32_t* out, int count);  // sdl_expand_avx2.cpp
+
+// Decides how the new window `w`, with the renderer SDL gave it (or none),
+// presents: through its window surface when the renderer draws on the
+// processor, is missing, or ZORVO_SDL_PRESENT=surface asks for it (the
+// renderer is then destroyed); through the renderer when it is hardware or
+// ZORVO_SDL_PRESENT=renderer asks for it.
+void ChoosePresentation(SdlWindow* w);
+
+// The place of a `frameWidth` x `frameHeight` frame scaled to fit a
+// `width` x `height` screen with its aspect kept and centred (as SDL's logical
+// size places it); `*scale` is the scale.
+SDL_Rect FitFrame(int frameWidth, int frameHeight, int width, int height, double* scale);
+// Full screen through the window surface: `view` scaled into `place` (its
+// size; pixels at `out`, rows `outPitch` bytes apart), each pixel shown taking
+// the source pixel nearest its centre. `columns` and `rowBuffer` are scratch.
+void ScaleArea(const PixelView& view, const SDL_Rect& place, std::vector<int32_t>* columns,
+               std::vector<uint32_t>* rowBuffer, uint8_t* out, int outPitch);
+// Maps a mouse position on the window of `w` to frame pixels where the
+// backend scales frames itself (full screen through the window surface); a
+// renderer's logical size does this for the others.
+void MapToFrame(const SdlWindow* w, int* x, int* y);
+
+// Shows a window's texture (or window surface) again as it was last presented.
 void ShowTexture(SdlWindow* w);
 // Waits for the next refresh tick of the display of `w` (or the first display)
 // unless the present just made already waited for one.

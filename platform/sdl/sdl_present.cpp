@@ -1,19 +1,24 @@
 // Surfaces and presentation of the sdl backend: the 16-bit 5-6-5 surface
-// format, full screen on the desktop's own mode, the expansion of 16-bit pixels
-// into a streaming 32-bit texture, and the pacing of presentation to the
-// display's refresh.
+// format, full screen on the desktop's own mode, the choice between the window
+// surface and a renderer, the expansion of 16-bit pixels into the window
+// surface or a streaming 32-bit texture, and the pacing of presentation to
+// the display's refresh.
 //
 // The layer's surfaces are plain memory that the shared layer owns, and every
 // present here is finished when the call returns. So this backend never makes
 // a surface busy (no DDERR_WASSTILLDRAWING, DDERR_SURFACEBUSY from it) or lost
 // (it never calls MarkSurfacesLost): a reset render device only costs the
-// texture, which is made again at the next present.
+// texture, which is made again at the next present, and a window surface that
+// SDL makes again (after a resize) is cleared and filled whole.
 #include <SDL.h>
 
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "platform/sdl/sdl_internal.h"
@@ -67,38 +72,275 @@ bool EnsureTexture(SdlWindow* w, int width, int height) {
   return true;
 }
 
-// Copies the `w` x `h` area of `view` at (left, top) into the locked texture of
-// `w`; the parts outside the view are black.
-bool UploadArea(SdlWindow* w, const PixelView& view, int64_t left, int64_t top, int width,
-                int height) {
+// ZORVO_PRESENT_STATS=FILE: a line "presents N path" every 30 presents, for
+// scripts that measure the cost of a presented frame from outside.
+void CountPresent(const SdlWindow* w) {
+  static std::FILE* stats = [] {
+    const char* path = std::getenv("ZORVO_PRESENT_STATS");
+    return path != nullptr && path[0] != '\0' ? std::fopen(path, "w") : nullptr;
+  }();
+  const uint64_t presents = ++State().pacing.presents;
+  if (stats != nullptr && presents % 30 == 0) {
+    std::fprintf(stats, "presents %llu %s\n", static_cast<unsigned long long>(presents),
+                 w->useSurface ? "surface" : "renderer");
+    std::fflush(stats);
+  }
+}
+
+// Makes the shared table follow the masks of `view`; false for a view that
+// is not 16-bit.
+bool PrepareExpansion(const PixelView& view) {
   SdlState& s = State();
   if (view.format.bitsPerPixel != 16) return false;
   if (s.expand.argb.empty() || s.expand.redMask != view.format.redMask ||
       s.expand.greenMask != view.format.greenMask || s.expand.blueMask != view.format.blueMask) {
     BuildExpandTable(&s.expand, view.format.redMask, view.format.greenMask, view.format.blueMask);
   }
-  void* texels = nullptr;
-  int texPitch = 0;
-  if (SDL_LockTexture(w->texture, nullptr, &texels, &texPitch) != 0) return false;
+  return true;
+}
+
+// Expands the `width` x `height` area of `view` at (left, top) into 32-bit
+// pixels at `out`, rows `outPitch` bytes apart; the parts outside the view are
+// black.
+void ExpandArea(const PixelView& view, int64_t left, int64_t top, int width, int height,
+                uint8_t* out, int outPitch) {
+  const ExpandTable& table = State().expand;
   // Columns of the area that lie on the view.
   const int64_t x0 = std::clamp<int64_t>(-left, 0, width);
   const int64_t x1 = std::clamp<int64_t>(view.width - left, x0, width);
   for (int y = 0; y < height; ++y) {
-    auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texels) +
-                                            static_cast<size_t>(y) * texPitch);
-    const int64_t row = top + y;
-    if (row < 0 || row >= view.height || x0 == x1) {
-      std::fill(out, out + width, 0xFF000000u);
+    auto* row = reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y) * outPitch);
+    const int64_t source = top + y;
+    if (source < 0 || source >= view.height || x0 == x1) {
+      std::fill(row, row + width, 0xFF000000u);
       continue;
     }
-    std::fill(out, out + x0, 0xFF000000u);
+    std::fill(row, row + x0, 0xFF000000u);
     const auto* in =
-        reinterpret_cast<const uint16_t*>(view.pixels + static_cast<size_t>(row) * view.pitch) +
+        reinterpret_cast<const uint16_t*>(view.pixels + static_cast<size_t>(source) * view.pitch) +
         (left + x0);
-    ExpandRow(s.expand, in, out + x0, static_cast<int>(x1 - x0));
-    std::fill(out + x1, out + width, 0xFF000000u);
+    ExpandRow(table, in, row + x0, static_cast<int>(x1 - x0));
+    std::fill(row + x1, row + width, 0xFF000000u);
   }
+}
+
+// Copies the `w` x `h` area of `view` at (left, top) into the locked texture of
+// `w`; the parts outside the view are black.
+bool UploadArea(SdlWindow* w, const PixelView& view, int64_t left, int64_t top, int width,
+                int height) {
+  if (!PrepareExpansion(view)) return false;
+  void* texels = nullptr;
+  int texPitch = 0;
+  if (SDL_LockTexture(w->texture, nullptr, &texels, &texPitch) != 0) return false;
+  ExpandArea(view, left, top, width, height, static_cast<uint8_t*>(texels), texPitch);
   SDL_UnlockTexture(w->texture);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Presenting through the window surface
+
+// What ZORVO_SDL_PRESENT asks for: 1 the window surface, 0 a renderer, -1
+// the backend's own choice.
+int PresentationWanted() {
+  const char* value = std::getenv("ZORVO_SDL_PRESENT");
+  if (value == nullptr) return -1;
+  if (std::strcmp(value, "surface") == 0) return 1;
+  if (std::strcmp(value, "renderer") == 0) return 0;
+  return -1;
+}
+
+// True when `renderer` draws on the processor: SDL's software renderer, or
+// OpenGL whose driver is a software rasteriser.
+bool DrawsOnProcessor(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return true;
+  if ((info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::strcmp(info.name, "software") == 0) {
+    return true;
+  }
+  if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+  // The renderer's context is current on this thread right after creation.
+  using GetString = const unsigned char* (*)(unsigned int);
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = getString != nullptr ? getString(kGlRenderer) : nullptr;
+  if (name == nullptr) return false;
+  const char* text = reinterpret_cast<const char*>(name);
+  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
+    if (std::strstr(text, software) != nullptr) return true;
+  }
+  return false;
+}
+
+// Makes the renderer of `w`: with vsync where the driver gives it, else SDL's
+// software renderer.
+void MakeRenderer(SdlWindow* w) {
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+  w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (w->renderer == nullptr)
+    w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
+  if (w->renderer == nullptr) {
+    // The window still works for input; presentation only paces.
+    std::fprintf(stderr, "sdl: cannot create a renderer: %s\n", SDL_GetError());
+  }
+}
+
+// True for a surface whose pixels take the expansion as it is: 32 bits with
+// red, green and blue in bytes 2, 1, 0 (the top byte unused or alpha).
+bool TakesExpandedPixels(const SDL_Surface* surface) {
+  const SDL_PixelFormat* f = surface->format;
+  return f->BytesPerPixel == 4 && f->Rmask == 0x00FF0000u && f->Gmask == 0x0000FF00u &&
+         f->Bmask == 0x000000FFu && (f->Amask == 0 || f->Amask == 0xFF000000u) &&
+         surface->pitch >= surface->w * 4;
+}
+
+// The window surface of `w`, ready for expanded pixels, or null (and the
+// window goes over to a renderer) when there is none of that kind. A new or
+// resized surface is cleared to black first and sets `*fresh`.
+SDL_Surface* DrawableSurface(SdlWindow* w, bool* fresh) {
+  SDL_Surface* surface = SDL_GetWindowSurface(w->window);
+  if (surface == nullptr || !TakesExpandedPixels(surface)) {
+    std::fprintf(stderr, "sdl: the window surface cannot be drawn into (%s); using a renderer\n",
+                 surface == nullptr ? SDL_GetError() : SDL_GetPixelFormatName(surface->format->format));
+    w->useSurface = false;
+    w->surface = nullptr;
+    MakeRenderer(w);
+    return nullptr;
+  }
+  *fresh = surface != w->surface || surface->w != w->surfaceWidth || surface->h != w->surfaceHeight;
+  if (*fresh) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    w->surface = surface;
+    w->surfaceWidth = surface->w;
+    w->surfaceHeight = surface->h;
+  }
+  return surface;
+}
+
+// Shows the `rect` part of the window surface of `w`.
+void ShowSurface(SdlWindow* w, const SDL_Rect& rect) {
+  if (rect.w > 0 && rect.h > 0) SDL_UpdateWindowSurfaceRects(w->window, &rect, 1);
+  w->presented = true;
+  CountPresent(w);
+  PaceToRefresh(w);
+}
+
+// Window: the client area of `w` on `desktop` into its window surface. Only
+// the part under `changed` is expanded and shown, unless the surface is new
+// or the window has moved since the last frame.
+bool PresentDesktopToSurface(SdlWindow* w, const PixelView& desktop, const RECT& changed) {
+  if (!PrepareExpansion(desktop)) return false;
+  bool fresh = false;
+  SDL_Surface* surface = DrawableSurface(w, &fresh);
+  if (surface == nullptr) return false;
+  const RECT& c = w->client;
+  if (c.left != w->drawnClient.left || c.top != w->drawnClient.top) fresh = true;
+  const int width = std::min<int64_t>(c.right - c.left, surface->w);
+  const int height = std::min<int64_t>(c.bottom - c.top, surface->h);
+  SDL_Rect area{0, 0, width, height};
+  if (!fresh) {
+    const int64_t left = std::max<int64_t>(changed.left, c.left) - c.left;
+    const int64_t top = std::max<int64_t>(changed.top, c.top) - c.top;
+    const int64_t right = std::min<int64_t>(changed.right - c.left, width);
+    const int64_t bottom = std::min<int64_t>(changed.bottom - c.top, height);
+    area = SDL_Rect{static_cast<int>(left), static_cast<int>(top),
+                    static_cast<int>(std::max<int64_t>(0, right - left)),
+                    static_cast<int>(std::max<int64_t>(0, bottom - top))};
+  }
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+  auto* pixels = static_cast<uint8_t*>(surface->pixels) +
+                 static_cast<size_t>(area.y) * surface->pitch + static_cast<size_t>(area.x) * 4;
+  ExpandArea(desktop, c.left + area.x, c.top + area.y, area.w, area.h, pixels, surface->pitch);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  w->drawnClient = c;
+  if (fresh) area = SDL_Rect{0, 0, surface->w, surface->h};
+  ShowSurface(w, area);
+  return true;
+}
+
+}  // namespace
+
+// The place of a `frameWidth` x `frameHeight` frame scaled to fit a
+// `width` x `height` screen with its aspect kept and centred, and the scale.
+SDL_Rect FitFrame(int frameWidth, int frameHeight, int width, int height, double* scale) {
+  *scale = 1.0;
+  if (frameWidth <= 0 || frameHeight <= 0 || width <= 0 || height <= 0) return {0, 0, 0, 0};
+  const double wantAspect = static_cast<double>(frameWidth) / frameHeight;
+  const double realAspect = static_cast<double>(width) / height;
+  SDL_Rect place{0, 0, width, height};
+  if (std::abs(wantAspect - realAspect) < 0.0001) {
+    *scale = static_cast<double>(width) / frameWidth;
+  } else if (wantAspect > realAspect) {
+    *scale = static_cast<double>(width) / frameWidth;
+    place.h = std::min(height, static_cast<int>(std::floor(frameHeight * *scale)));
+    place.y = (height - place.h) / 2;
+  } else {
+    *scale = static_cast<double>(height) / frameHeight;
+    place.w = std::min(width, static_cast<int>(std::floor(frameWidth * *scale)));
+    place.x = (width - place.w) / 2;
+  }
+  return place;
+}
+
+void MapToFrame(const SdlWindow* w, int* x, int* y) {
+  if (!w->useSurface || !w->fullscreen || w->logicalWidth <= 0 || w->window == nullptr) return;
+  int width = 0, height = 0;
+  SDL_GetWindowSize(w->window, &width, &height);
+  double scale = 1.0;
+  const SDL_Rect place = FitFrame(w->logicalWidth, w->logicalHeight, width, height, &scale);
+  if (place.w <= 0 || place.h <= 0) return;
+  *x = static_cast<int>((*x - place.x) / scale);
+  *y = static_cast<int>((*y - place.y) / scale);
+}
+
+void ScaleArea(const PixelView& view, const SDL_Rect& place, std::vector<int32_t>* columns,
+               std::vector<uint32_t>* rowBuffer, uint8_t* out, int outPitch) {
+  if (place.w == view.width && place.h == view.height) {
+    ExpandArea(view, 0, 0, place.w, place.h, out, outPitch);
+    return;
+  }
+  // Nearest source pixel to the centre of each pixel shown.
+  columns->resize(place.w);
+  for (int x = 0; x < place.w; ++x)
+    (*columns)[x] = static_cast<int32_t>((2 * int64_t{x} + 1) * view.width / (2 * int64_t{place.w}));
+  rowBuffer->resize(view.width);
+  const ExpandTable& table = State().expand;
+  int64_t previous = -1;
+  for (int y = 0; y < place.h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y) * outPitch);
+    const int64_t source = (2 * int64_t{y} + 1) * view.height / (2 * int64_t{place.h});
+    if (source == previous) {
+      std::memcpy(row, out + static_cast<size_t>(y - 1) * outPitch, place.w * sizeof(uint32_t));
+      continue;
+    }
+    previous = source;
+    ExpandRow(table, reinterpret_cast<const uint16_t*>(view.pixels + source * view.pitch),
+              rowBuffer->data(), view.width);
+    const uint32_t* expanded = rowBuffer->data();
+    const int32_t* from = columns->data();
+    for (int x = 0; x < place.w; ++x) row[x] = expanded[from[x]];
+  }
+}
+
+namespace {
+
+// Full screen: `front` scaled into the window surface of `w` with its aspect
+// kept; the bars stay black from the clearing of a new surface.
+bool PresentFrontToSurface(SdlWindow* w, const PixelView& front) {
+  if (!PrepareExpansion(front) || front.width <= 0 || front.height <= 0) return false;
+  bool fresh = false;
+  SDL_Surface* surface = DrawableSurface(w, &fresh);
+  if (surface == nullptr) return false;
+  w->logicalWidth = front.width;
+  w->logicalHeight = front.height;
+  double scale = 1.0;
+  const SDL_Rect place = FitFrame(front.width, front.height, surface->w, surface->h, &scale);
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+  auto* pixels = static_cast<uint8_t*>(surface->pixels) +
+                 static_cast<size_t>(place.y) * surface->pitch + static_cast<size_t>(place.x) * 4;
+  ScaleArea(front, place, &w->columns, &w->row, pixels, surface->pitch);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  ShowSurface(w, fresh ? SDL_Rect{0, 0, surface->w, surface->h} : place);
   return true;
 }
 
@@ -116,7 +358,7 @@ int RefreshRate(SdlWindow* w) {
 void Present(SdlWindow* w) {
   ShowTexture(w);
   w->presented = true;
-  ++State().pacing.presents;
+  CountPresent(w);
   PaceToRefresh(w);
 }
 
@@ -136,12 +378,31 @@ void BuildExpandTable(ExpandTable* table, uint32_t redMask, uint32_t greenMask, 
   }
 }
 
-void ExpandRow(const ExpandTable& table, const uint16_t* in, uint32_t* out, int count) {
-  const uint32_t* lut = table.argb.data();
-  for (int i = 0; i < count; ++i) out[i] = lut[in[i]];
+void ChoosePresentation(SdlWindow* w) {
+  // A window shown at a whole scale above 1 keeps its renderer, which scales
+  // each frame and maps mouse positions back; the surface path draws 1:1.
+  const bool scaled = !w->fullscreen && State().windowScale > 1;
+  const int wanted = scaled ? 0 : PresentationWanted();
+  if (wanted == 1) {
+    w->useSurface = true;
+  } else {
+    MakeRenderer(w);
+    w->useSurface = wanted != 0 && (w->renderer == nullptr || DrawsOnProcessor(w->renderer));
+  }
+  if (!w->useSurface) return;
+  if (w->renderer != nullptr) SDL_DestroyRenderer(w->renderer);
+  w->renderer = nullptr;
+  // SDL would otherwise back the window surface with a texture of a renderer
+  // of its own; plain memory handed to the display server is the point.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 }
 
 void ShowTexture(SdlWindow* w) {
+  if (w->useSurface) {
+    if (w->surface != nullptr && SDL_GetWindowSurface(w->window) == w->surface)
+      SDL_UpdateWindowSurface(w->window);
+    return;
+  }
   if (w->renderer == nullptr || w->texture == nullptr) return;
   SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
   SDL_RenderClear(w->renderer);
@@ -217,8 +478,10 @@ HRESULT SdlBackend::SetDisplayMode(int width, int height, int bitsPerPixel) {
   (void)bitsPerPixel;
   for (auto& entry : State().windows) {
     SdlWindow* w = entry.second.get();
-    if (w->fullscreen && w->renderer != nullptr)
-      SDL_RenderSetLogicalSize(w->renderer, width, height);
+    if (!w->fullscreen) continue;
+    w->logicalWidth = width;
+    w->logicalHeight = height;
+    if (w->renderer != nullptr) SDL_RenderSetLogicalSize(w->renderer, width, height);
   }
   return DD_OK;
 }
@@ -234,6 +497,10 @@ bool SdlBackend::PresentDesktop(const PixelView& desktop, const RECT& changed) {
     if (c.right <= changed.left || changed.right <= c.left || c.bottom <= changed.top ||
         changed.bottom <= c.top) {
       continue;  // the change is not under this window
+    }
+    if (w->useSurface && PresentDesktopToSurface(w, desktop, changed)) {
+      shown = true;
+      continue;
     }
     const int width = c.right - c.left, height = c.bottom - c.top;
     if (w->window == nullptr || !EnsureTexture(w, width, height) ||
@@ -255,7 +522,12 @@ bool SdlBackend::PresentFront(const PixelView& front) {
   for (auto& entry : s.windows) {
     SdlWindow* w = entry.second.get();
     if (!w->fullscreen || (w->window == nullptr && !w->showFailed)) continue;
-    if (w->window == nullptr || !EnsureTexture(w, front.width, front.height)) {
+    if (w->window == nullptr) {
+      failed = true;
+      continue;
+    }
+    if (w->useSurface && PresentFrontToSurface(w, front)) return true;
+    if (!EnsureTexture(w, front.width, front.height)) {
       failed = true;
       continue;
     }

@@ -169,7 +169,9 @@ void HandleText(const SDL_TextInputEvent& e) {
 void HandleMotion(const SDL_MouseMotionEvent& e) {
   SdlWindow* w = WindowById(e.windowID);
   if (w == nullptr || e.which == SDL_TOUCH_MOUSEID) return;
-  PostMessageA(w->handle, WM_MOUSEMOVE, MouseFlags(e.state), PackPoint(e.x, e.y));
+  int x = e.x, y = e.y;
+  MapToFrame(w, &x, &y);
+  PostMessageA(w->handle, WM_MOUSEMOVE, MouseFlags(e.state), PackPoint(x, y));
 }
 
 void HandleButton(const SDL_MouseButtonEvent& e) {
@@ -191,8 +193,10 @@ void HandleButton(const SDL_MouseButtonEvent& e) {
       return;  // extra buttons have no message
   }
   // The class asks for no double clicks, so a second click is a plain press.
+  int x = e.x, y = e.y;
+  MapToFrame(w, &x, &y);
   PostMessageA(w->handle, message, MouseFlags(SDL_GetMouseState(nullptr, nullptr)),
-               PackPoint(e.x, e.y));
+               PackPoint(x, y));
 }
 
 void HandleEvent(const SDL_Event& e) {
@@ -248,14 +252,7 @@ bool CreateSdlWindow(SdlWindow* w) {
     std::fprintf(stderr, "sdl: cannot create a window: %s\n", SDL_GetError());
     return false;
   }
-  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
-  w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (w->renderer == nullptr)
-    w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
-  if (w->renderer == nullptr) {
-    // The window still works for input; presentation only paces.
-    std::fprintf(stderr, "sdl: cannot create a renderer: %s\n", SDL_GetError());
-  }
+  ChoosePresentation(w);
   ApplyWindowScale(w);
   return true;
 }
@@ -301,6 +298,7 @@ void DestroySdlObjects(SdlWindow* w) {
   w->texture = nullptr;
   w->renderer = nullptr;
   w->window = nullptr;
+  w->surface = nullptr;
   w->presented = false;
 }
 

@@ -37,26 +37,11 @@ fail() {
   exit 1
 }
 
-# Polls `command...` every 0.1 s for up to `tenths` tries.
-wait_for() {
-  local tenths=$1
-  shift
-  for _ in $(seq "$tenths"); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+# wait_for, start_xvfb, start_openbox.
+source "$(dirname "$0")/../../scripts/xserver.sh"
 
-# An X server on a display number of its own: Xvfb picks a free one and
-# writes it, newline-terminated, to the file descriptor given with -displayfd.
-# -noreset: without it the server resets whenever its last client leaves, and
-# a client connecting meanwhile (the window manager just after a probe below)
-# can be turned away.
-Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-wait_for 100 grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
+# An X server on a display number of its own.
+start_xvfb "$work" || fail "Xvfb did not start"
 # Should this script be killed outright (a test timeout), the X server goes
 # too, and with it the window manager and the demo.
 script=$$
@@ -69,25 +54,7 @@ script=$$
 watchdog=$!
 echo "display $DISPLAY"
 
-# The number is written a little before the server takes clients: it is
-# ready once one gets through.
-wait_for 100 sh -c 'xprop -root >/dev/null 2>&1' || fail "Xvfb accepted no client"
-
-# The window manager is up once it owns the root's supporting-WM window. One
-# that exits before that (it could not open the display) is started again;
-# one that is still running is given the whole wait.
-wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
-wm_up_or_gone() { wm_up || ! kill -0 "$wm" 2>/dev/null; }
-for attempt in 1 2 3; do
-  openbox --sm-disable >>"$work/openbox.log" 2>&1 &
-  wm=$!
-  wait_for 100 wm_up_or_gone
-  wm_up && break
-  kill -0 "$wm" 2>/dev/null && break
-  echo "openbox exited before it was up (attempt $attempt)" >>"$work/openbox.log"
-  wm=""
-done
-wm_up || fail "openbox did not start"
+start_openbox "$work" || fail "openbox did not start"
 
 export SDL_AUDIODRIVER=dummy
 demo_env=()

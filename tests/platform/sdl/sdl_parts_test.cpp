@@ -212,6 +212,111 @@ TEST(SdlPresent, ExpansionReplicatesChannelBits) {
   EXPECT_EQ(got[3], 0xFF000000u);  // the unused top bit shows nothing
 }
 
+// Every 5-6-5 kernel this processor runs gives the table's value for each of
+// the 65,536 pixels, at every start alignment and with every tail length.
+TEST(SdlPresent, ExpansionKernelsMatchTheTable) {
+  ExpandTable table;
+  BuildExpandTable(&table, 0xF800, 0x07E0, 0x001F);
+  std::vector<uint16_t> all(65536 + 64);
+  for (size_t p = 0; p < all.size(); ++p) all[p] = static_cast<uint16_t>(p * 40503u);
+  int count = 0;
+  const Expand565Kernel* kernels = Expand565Kernels(&count);
+  ASSERT_GT(count, 0);
+  EXPECT_EQ(kernels[count - 1].isa, nullptr) << "the plain kernel comes last";
+  bool activeListed = false;
+  for (int k = 0; k < count; ++k) {
+    const Expand565Kernel& kernel = kernels[k];
+    activeListed |= &kernel == &ActiveExpand565();
+    if (kernel.isa != nullptr && !CpuRuns(kernel.isa)) continue;
+    std::vector<uint16_t> values(65536);
+    for (int p = 0; p < 65536; ++p) values[p] = static_cast<uint16_t>(p);
+    std::vector<uint32_t> out(65536);
+    kernel.run(values.data(), out.data(), 65536);
+    for (int p = 0; p < 65536; ++p) ASSERT_EQ(out[p], table.argb[p]) << kernel.name << " " << p;
+    // Odd starts and short runs: the words around the run stay untouched.
+    for (int start = 0; start < 8; ++start) {
+      for (int length = 0; length <= 40; ++length) {
+        std::vector<uint32_t> got(length + 2, 0x12345678u);
+        kernel.run(all.data() + start, got.data() + 1, length);
+        ASSERT_EQ(got[0], 0x12345678u) << kernel.name;
+        ASSERT_EQ(got[length + 1], 0x12345678u) << kernel.name << " overran at length " << length;
+        for (int i = 0; i < length; ++i)
+          ASSERT_EQ(got[i + 1], table.argb[all[start + i]]) << kernel.name << " " << start << "+" << i;
+      }
+    }
+  }
+  EXPECT_TRUE(activeListed);
+  EXPECT_TRUE(ActiveExpand565().isa == nullptr || CpuRuns(ActiveExpand565().isa));
+}
+
+// Full screen through the window surface: the frame's place with its aspect
+// kept, as SDL's logical size places it.
+TEST(SdlPresent, FullScreenFrameKeepsItsAspect) {
+  struct Case {
+    int frameW, frameH, w, h;
+    SDL_Rect place;
+    double scale;
+  };
+  const Case cases[] = {
+      {320, 200, 1024, 768, {0, 64, 1024, 640}, 3.2},   // bars above and below
+      {800, 400, 1280, 720, {0, 40, 1280, 640}, 1.6},
+      {400, 400, 1280, 720, {280, 0, 720, 720}, 1.8},   // bars left and right
+      {640, 360, 1280, 720, {0, 0, 1280, 720}, 2.0},    // same aspect
+      {800, 400, 800, 400, {0, 0, 800, 400}, 1.0},      // no scaling
+      {1, 1000, 3, 2, {1, 0, 0, 2}, 0.002},             // narrower than a pixel
+      {0, 400, 1280, 720, {0, 0, 0, 0}, 1.0},           // nothing to place
+      {800, 400, 0, 0, {0, 0, 0, 0}, 1.0},
+  };
+  for (const Case& c : cases) {
+    double scale = 0;
+    const SDL_Rect got = FitFrame(c.frameW, c.frameH, c.w, c.h, &scale);
+    EXPECT_EQ(std::vector<int>({got.x, got.y, got.w, got.h}),
+              std::vector<int>({c.place.x, c.place.y, c.place.w, c.place.h}))
+        << c.frameW << "x" << c.frameH << " on " << c.w << "x" << c.h;
+    EXPECT_DOUBLE_EQ(scale, c.scale);
+  }
+}
+
+// Scaling takes, for each pixel shown, the source pixel nearest its centre,
+// expanded exactly; rows outside the place are not written.
+TEST(SdlPresent, ScaledFrameTakesTheNearestSourcePixel) {
+  constexpr int kW = 5, kH = 3;
+  uint16_t pixels[kH][kW + 1];  // one spare word per row: the pitch is wider
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x <= kW; ++x) pixels[y][x] = static_cast<uint16_t>(0x0841 * (y * kW + x) + 7);
+  PixelView view{};
+  view.pixels = reinterpret_cast<uint8_t*>(&pixels[0][0]);
+  view.width = kW;
+  view.height = kH;
+  view.pitch = (kW + 1) * 2;
+  view.format = PixelFormat{16, 0xF800, 0x07E0, 0x001F};
+  ExpandTable table;
+  BuildExpandTable(&table, 0xF800, 0x07E0, 0x001F);
+  for (const SDL_Rect place : {SDL_Rect{0, 0, 13, 8}, SDL_Rect{0, 0, 5, 3}, SDL_Rect{0, 0, 3, 2}}) {
+    State().expand = table;
+    const int pitchWords = place.w + 3;
+    std::vector<uint32_t> out(static_cast<size_t>(pitchWords) * (place.h + 1), 0xABCDEF01u);
+    std::vector<int32_t> columns;
+    std::vector<uint32_t> row;
+    ScaleArea(view, place, &columns, &row, reinterpret_cast<uint8_t*>(out.data()),
+              pitchWords * 4);
+    for (int y = 0; y < place.h; ++y) {
+      for (int x = 0; x < pitchWords; ++x) {
+        const uint32_t got = out[static_cast<size_t>(y) * pitchWords + x];
+        if (x >= place.w) {
+          EXPECT_EQ(got, 0xABCDEF01u) << "written beyond the row at " << x << "," << y;
+          continue;
+        }
+        const int sx = static_cast<int>((x + 0.5) * kW / place.w);
+        const int sy = static_cast<int>((y + 0.5) * kH / place.h);
+        EXPECT_EQ(got, table.argb[pixels[sy][sx]]) << place.w << "x" << place.h << " at " << x << "," << y;
+      }
+    }
+    for (int x = 0; x < pitchWords; ++x)
+      EXPECT_EQ(out[static_cast<size_t>(place.h) * pitchWords + x], 0xABCDEF01u);
+  }
+}
+
 // A sink that writes a counting ramp from 1: left n, right -n, so that no
 // frame of it is silent.
 class RampSink final : public AudioSink {

@@ -567,13 +567,16 @@ TEST(SdlWindow, RunsCleanUnderValgrind) {
 
 // Full screen covers the display without a mode switch: the back buffer is
 // scaled to fit with its aspect kept, the mouse is reported in back-buffer
-// pixels, and the screen is the same afterwards.
-TEST(SdlWindow, FullScreenScalesToTheDisplay) {
+// pixels, and the screen is the same afterwards. `present` is the
+// ZORVO_SDL_PRESENT value, or null for the backend's own choice.
+void CheckFullScreen(const char* present) {
   XServer x(true);
   ASSERT_TRUE(x.ok());
   const std::string before = Capture("xwininfo -root | grep -E 'Width|Height'");
   ScopedWorkDir dir;
-  Probe probe(dir.path(), {"PROBE_FULLSCREEN=1"});
+  std::vector<std::string> env = {"PROBE_FULLSCREEN=1"};
+  if (present != nullptr) env.push_back(std::string("ZORVO_SDL_PRESENT=") + present);
+  Probe probe(dir.path(), env);
   const std::string window = probe.FindWindow();
   ASSERT_FALSE(window.empty()) << probe.Stderr();
   ASSERT_TRUE(probe.WaitLog("frame")) << probe.Log() << probe.Stderr();
@@ -601,6 +604,31 @@ TEST(SdlWindow, FullScreenScalesToTheDisplay) {
   ASSERT_EQ(Shell(std::string(WM_DELETE_PATH) + " " + window), 0);
   EXPECT_EQ(probe.WaitExit(), 0) << probe.Stderr();
   EXPECT_EQ(Capture("xwininfo -root | grep -E 'Width|Height'"), before);
+}
+
+TEST(SdlWindow, FullScreenScalesToTheDisplay) {
+  CheckFullScreen(nullptr);
+}
+
+// The presentation the backend does not choose on a software rasteriser, a
+// renderer with a streaming texture, shows the same: exact colours in a
+// window, and in full screen the scaled frame and mouse positions in
+// back-buffer pixels.
+TEST(SdlWindow, RendererPresentationShowsTheSame) {
+  {
+    XServer x(true);
+    ASSERT_TRUE(x.ok());
+    ScopedWorkDir dir;
+    Probe probe(dir.path(), {"ZORVO_SDL_PRESENT=renderer"});
+    const std::string window = probe.FindWindow();
+    ASSERT_FALSE(window.empty()) << probe.Stderr();
+    ASSERT_TRUE(probe.WaitLog("frame")) << probe.Log() << probe.Stderr();
+    ASSERT_TRUE(WaitFor([&] { return Screenshot(window).At(20, 20) == Rgb{255, 0, 0}; }));
+    ExpectPattern(Screenshot(window));
+    ASSERT_EQ(Shell(std::string(WM_DELETE_PATH) + " " + window), 0);
+    EXPECT_EQ(probe.WaitExit(), 0) << probe.Stderr();
+  }
+  CheckFullScreen("renderer");
 }
 
 // A sound output that cannot be opened stops start-up with SOUNDINIT_FAILED.

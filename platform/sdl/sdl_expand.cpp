@@ -1,0 +1,69 @@
+// Expansion of 16-bit pixels to ARGB8888 for presentation: the table for any
+// set of masks, and for 5-6-5 a list of kernels chosen once at run time, the
+// fastest this processor runs first and the plain one last. ZORVO_NO_SIMD=1
+// (any value but "0" or empty) keeps to the plain kernel, as for the blits.
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/sdl/sdl_internal.h"
+
+namespace platform::sdl {
+namespace {
+
+constexpr Expand565Kernel kKernels[] = {
+    {"expand_565_avx2", "avx2", Expand565Avx2},
+    {"expand_565_sse2", "sse2", Expand565Sse2},
+    {"expand_565_scalar", nullptr, Expand565Scalar},
+};
+constexpr int kKernelCount = static_cast<int>(sizeof kKernels / sizeof kKernels[0]);
+
+bool FastPathsWanted() {
+  const char* value = std::getenv("ZORVO_NO_SIMD");
+  return value == nullptr || value[0] == '\0' || std::strcmp(value, "0") == 0;
+}
+
+const Expand565Kernel& Choose() {
+  const bool fast = FastPathsWanted();
+  for (const Expand565Kernel& k : kKernels) {
+    if (k.isa == nullptr || (fast && CpuRuns(k.isa))) return k;
+  }
+  return kKernels[kKernelCount - 1];
+}
+
+}  // namespace
+
+bool CpuRuns(const char* isa) {
+  __builtin_cpu_init();
+  if (std::strcmp(isa, "sse2") == 0) return __builtin_cpu_supports("sse2");
+  if (std::strcmp(isa, "avx2") == 0) return __builtin_cpu_supports("avx2");
+  return false;
+}
+
+const Expand565Kernel* Expand565Kernels(int* count) {
+  *count = kKernelCount;
+  return kKernels;
+}
+
+const Expand565Kernel& ActiveExpand565() {
+  static const Expand565Kernel& chosen = Choose();
+  return chosen;
+}
+
+void Expand565Scalar(const uint16_t* in, uint32_t* out, int count) {
+  for (int i = 0; i < count; ++i) {
+    const uint32_t p = in[i];
+    const uint32_t r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
+    out[i] = 0xFF000000u | ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+  }
+}
+
+void ExpandRow(const ExpandTable& table, const uint16_t* in, uint32_t* out, int count) {
+  if (table.redMask == 0xF800 && table.greenMask == 0x07E0 && table.blueMask == 0x001F) {
+    ActiveExpand565().run(in, out, count);
+    return;
+  }
+  const uint32_t* lut = table.argb.data();
+  for (int i = 0; i < count; ++i) out[i] = lut[in[i]];
+}
+
+}  // namespace platform::sdl

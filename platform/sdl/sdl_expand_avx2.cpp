@@ -1,0 +1,35 @@
+// The 5-6-5 expansion with AVX2: sixteen pixels a step, as the SSE2 kernel
+// in each 128-bit half, with the halves put back in pixel order at the end.
+#include <immintrin.h>
+
+#include "platform/sdl/sdl_internal.h"
+
+namespace platform::sdl {
+
+void Expand565Avx2(const uint16_t* in, uint32_t* out, int count) {
+  const __m256i six = _mm256_set1_epi16(0x3F);
+  const __m256i five = _mm256_set1_epi16(0x1F);
+  const __m256i opaque = _mm256_set1_epi16(static_cast<short>(0xFF00));
+  int i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+    __m256i r = _mm256_srli_epi16(p, 11);
+    r = _mm256_or_si256(_mm256_slli_epi16(r, 3), _mm256_srli_epi16(r, 2));
+    __m256i g = _mm256_and_si256(_mm256_srli_epi16(p, 5), six);
+    g = _mm256_or_si256(_mm256_slli_epi16(g, 10), _mm256_slli_epi16(_mm256_srli_epi16(g, 4), 8));
+    __m256i b = _mm256_and_si256(p, five);
+    b = _mm256_or_si256(_mm256_slli_epi16(b, 3), _mm256_srli_epi16(b, 2));
+    const __m256i low = _mm256_or_si256(g, b);
+    const __m256i high = _mm256_or_si256(r, opaque);
+    // Per half: pixels 0-3 and 8-11 in `first`, 4-7 and 12-15 in `second`.
+    const __m256i first = _mm256_unpacklo_epi16(low, high);
+    const __m256i second = _mm256_unpackhi_epi16(low, high);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_permute2x128_si256(first, second, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8),
+                        _mm256_permute2x128_si256(first, second, 0x31));
+  }
+  Expand565Scalar(in + i, out + i, count - i);
+}
+
+}  // namespace platform::sdl
