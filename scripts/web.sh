@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The browser build of Dotfield and the examples.
+#   scripts/web.sh build   installs what is missing (Debian emscripten,
+#                          chromium, fonts-dejavu-core; the npm packages of
+#                          platform/web/ and tests/web/, exactly as locked),
+#                          then writes one page per program under build-web/:
+#                          build-web/dotfield/index.html, build-web/NAME/ for
+#                          each example, build-web/index.html listing them
+#   scripts/web.sh serve   serves build-web/ on 127.0.0.1, port 8080 unless
+#                          ZORVO_WEB_PORT names another, and prints the address
+# The CMake tree of the build is build-web/cmake/; the native build in build/
+# is not touched.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+out=$root/build-web
+
+install_packages() {
+  local missing=()
+  for p in emscripten chromium fonts-dejavu-core; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  # node and npm may come from elsewhere than Debian; only missing ones are
+  # installed from it.
+  command -v node >/dev/null 2>&1 || missing+=(nodejs)
+  command -v npm >/dev/null 2>&1 || missing+=(npm)
+  command -v python3 >/dev/null 2>&1 || missing+=(python3)
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing missing packages: ${missing[*]}"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then
+      sudo="sudo"
+    else
+      echo "Not root and no sudo: please install ${missing[*]} yourself." >&2
+      return 1
+    fi
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# npm ci of a folder's package.json and package-lock.json into `dest`: the
+# locked versions only, with no install scripts run.
+install_npm() {
+  local from=$1 dest=$2
+  mkdir -p "$dest"
+  if [ -f "$dest/node_modules/.package-lock.json" ] &&
+     cmp -s "$from/package-lock.json" "$dest/node_modules/.zorvo-lock"; then
+    return 0  # installed from this lockfile already
+  fi
+  if [ "$(cd "$from" && pwd)" != "$(cd "$dest" && pwd)" ]; then
+    cp "$from/package.json" "$from/package-lock.json" "$dest/"
+  fi
+  (cd "$dest" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+  cp "$from/package-lock.json" "$dest/node_modules/.zorvo-lock"
+}
+
+build() {
+  install_packages
+  install_npm platform/web "$out/npm"
+  install_npm tests/web tests/web
+  # Emscripten's linker needs Debian's acorn, which node finds only here.
+  export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+  local jobs
+  jobs=$(nproc 2>/dev/null || echo 2)
+  [ "$jobs" -gt 4 ] && jobs=4
+  # The generators of the dot image and the tone run under the machine's node.
+  emcmake cmake -S . -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)" \
+    -DZORVO_WEB_PAGES="$out" \
+    -DZORVO_WEB_RESAMPLER="$out/npm/node_modules/@alexanderolsen/libsamplerate-js/dist/libsamplerate.js" \
+    >/dev/null
+  cmake --build "$out/cmake" -j "$jobs"
+  echo "Pages in $out: $(cd "$out" && ls -d */index.html | sed 's,/index.html,,' | tr '\n' ' ')"
+}
+
+serve() {
+  local port=${ZORVO_WEB_PORT:-8080}
+  if [ ! -f "$out/dotfield/index.html" ]; then
+    echo "No pages yet: run scripts/web.sh build first." >&2
+    exit 1
+  fi
+  echo "Dotfield: http://127.0.0.1:$port/dotfield/"
+  echo "All pages: http://127.0.0.1:$port/"
+  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$out"
+}
+
+case "${1:-}" in
+  build) build ;;
+  serve) serve ;;
+  *)
+    echo "usage: scripts/web.sh build|serve" >&2
+    exit 2
+    ;;
+esac
