@@ -18,6 +18,7 @@ void (*drawOrderObserver)(const int* order, int count) = nullptr;
 
 void initialize() {
   TiffFile tiff;
+  Zorvo.SetTitle("Dotfield");
   Zorvo.Initialize(0, 800, 400);
   camera.SetViewport(0, 0, 800, 400);
   tiff.Load("dotfield-dot.tif", dotImage, DRAW_MASKED);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bench/bench_draw_data.h"
-#include "display/pixel_layout.h"
+#include "core/pixel_layout.h"
 #include "display/windx.h"
 #include "draw/blit.h"
 #include "draw/image.h"

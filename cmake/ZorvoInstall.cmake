@@ -13,9 +13,10 @@ set(ZORVO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Zorvo)
 # text rasterisation, the draw kernels) are not installed.
 set(ZORVO_PUBLIC_HEADERS
     core/debug_log.h
+    core/pixel_layout.h
     core/status.h
+    core/status_report.h
     display/app.h
-    display/pixel_layout.h
     display/screenshot.h
     display/windx.h
     draw/blit.h
@@ -25,6 +26,7 @@ set(ZORVO_PUBLIC_HEADERS
     fileio/exit_hook.h
     fileio/fields.h
     fileio/file.h
+    fileio/load_image.h
     fileio/packbits.h
     fileio/tiff.h
     math/camera.h
@@ -36,15 +38,19 @@ set(ZORVO_PUBLIC_HEADERS
     sound/sound_x.h)
 
 # The headers are found through the source tree while building and through
-# include/zorvo once installed. Applications need C++20.
+# include/zorvo once installed. The one header that includes them all,
+# include/zorvo/zorvo.h, is found as <zorvo.h> and as <zorvo/zorvo.h> in both.
+# Applications need C++20.
 set_target_properties(zorvo PROPERTIES INTERFACE_INCLUDE_DIRECTORIES
-    "$<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>;$<INSTALL_INTERFACE:${ZORVO_INCLUDE_SUBDIR}>")
+    "$<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR};${CMAKE_CURRENT_SOURCE_DIR}/include/zorvo;${CMAKE_CURRENT_SOURCE_DIR}/include>;$<INSTALL_INTERFACE:${ZORVO_INCLUDE_SUBDIR};${CMAKE_INSTALL_INCLUDEDIR}>")
 target_compile_features(zorvo PUBLIC cxx_std_20)
 
 foreach(header IN LISTS ZORVO_PUBLIC_HEADERS)
   get_filename_component(folder ${header} DIRECTORY)
   install(FILES ${header} DESTINATION ${ZORVO_INCLUDE_SUBDIR}/${folder} COMPONENT development)
 endforeach()
+
+install(FILES include/zorvo/zorvo.h DESTINATION ${ZORVO_INCLUDE_SUBDIR} COMPONENT development)
 
 install(TARGETS zorvo zorvo_main EXPORT ZorvoTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)

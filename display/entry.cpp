@@ -34,6 +34,7 @@ bool RunLoopPass(int* exitCode) {
     DispatchMessageA(&message);
   }
   // The queue is empty: one frame.
+  Zorvo.BeginFrame();
   frame();
   return true;
 }

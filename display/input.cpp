@@ -50,9 +50,12 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       Zorvo.active = static_cast<int32_t>(wParam);
       break;
     case WM_KEYDOWN:
+      // Bit 30 marks a repeat of a key that is already down: not a new press.
+      if ((static_cast<uint32_t>(lParam) & (1u << 30)) == 0) Zorvo.keyWentDown[LowByte(wParam)] = 1;
       Zorvo.keyDown[LowByte(wParam)] = 1;
       break;
     case WM_KEYUP:
+      Zorvo.keyWentUp[LowByte(wParam)] = 1;
       Zorvo.keyDown[LowByte(wParam)] = 0;
       break;
     case WM_CHAR:

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "display/pixel_layout.h"
+#include "core/pixel_layout.h"
 #include "display/windx.h"
 #include "draw/image.h"
 #include "fileio/tiff.h"

@@ -3,6 +3,7 @@
 // code in `status`; nothing here shows an error (the entry point reports it).
 #include "core/debug_log.h"
 #include "display/windx.h"
+#include "platform/backend.h"
 
 using namespace platform;
 
@@ -22,6 +23,11 @@ bool WinDX::Initialize(int fullscreenRequest, int xres, int yres) {
 
   debugLog.Open("debug.txt");
   debugLog.Write("WindowsDX: Initialization started.\n", "");
+
+  // Seconds() and the first frame's time count from here.
+  startSeconds = CurrentBackend().Seconds();
+  frameStartSeconds = startSeconds;
+  clockStarted = true;
 
   if (!RegisterWindowClass()) return false;
   if (!CreateWindows()) return false;
@@ -122,8 +128,9 @@ bool WinDX::CreateWindows() {
     y = (desktopHeight >> 1) - (frameHeight >> 1);
   }
 
-  window = CreateWindowExA(WS_EX_APPWINDOW, kClassName, "", style, x, y, frameWidth, frameHeight,
-                           nullptr, instance);
+  if (fullscreen != 1) ChooseWindowScale();
+  window = CreateWindowExA(WS_EX_APPWINDOW, kClassName, title.c_str(), style, x, y, frameWidth,
+                           frameHeight, nullptr, instance);
   if (window == nullptr) {
     status = INITWINREAL_FAILED;
     return false;

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "core/debug_log.h"
-#include "display/pixel_layout.h"
+#include "core/pixel_layout.h"
 #include "display/windx.h"
 
 using namespace platform;

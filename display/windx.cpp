@@ -53,9 +53,18 @@ WinDX::WinDX()
       primarySurface(nullptr),
       backSurface(nullptr),
       directSound(nullptr),
-      sounds{0, 0, 0, 0, 0, nullptr, nullptr} {
+      sounds{0, 0, 0, 0, 0, nullptr, nullptr},
+      clockStarted(false),
+      startSeconds(0),
+      frameStartSeconds(0),
+      frameSeconds(0),
+      windowScale(1) {
   std::memset(typed, 0, sizeof typed);
   std::memset(keyDown, 0, sizeof keyDown);
+  std::memset(keyWentDown, 0, sizeof keyWentDown);
+  std::memset(keyWentUp, 0, sizeof keyWentUp);
+  std::memset(keyPressed, 0, sizeof keyPressed);
+  std::memset(keyReleased, 0, sizeof keyReleased);
 }
 
 WinDX::~WinDX() {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/status.h"
@@ -122,6 +123,43 @@ class WinDX {
   // with a log line.
   void AddTyped(uint8_t character);
 
+  // ---- frames, time and pressed keys (display/frame_state.cpp)
+  // Starts a frame: what went down and up since the last one becomes what
+  // KeyPressed and KeyReleased report, and the frame time is taken. The entry
+  // point calls it right before every frame(); a loop of its own must too.
+  void BeginFrame();
+  // True during the first frame after the key with this virtual-key code went
+  // down, also when it came up again before that frame began; false for codes
+  // outside 0..255.
+  bool KeyPressed(int virtualKey) const;
+  // True during the first frame after the key went up.
+  bool KeyReleased(int virtualKey) const;
+  // Seconds since Initialize began, on the backend's clock (0 before).
+  double Seconds() const;
+  // Seconds between the start of the last frame and the one before it; in the
+  // first frame, since Initialize began; 0 before the first frame.
+  double FrameSeconds() const { return frameSeconds; }
+
+  // ---- window title, scale and colour (display/window_options.cpp)
+  // Sets the main window's title, now or when the window is made; null is
+  // the empty title, which the window has unless this is called.
+  void SetTitle(const char* title);
+  const char* GetTitle() const { return title.c_str(); }  // the title asked for
+  // Before Initialize: the window shows each back-buffer pixel as n x n
+  // screen pixels (n from 1 to 16; mouse positions stay in back-buffer
+  // pixels). The environment variable ZORVO_SCALE, when it holds such a
+  // number, takes the place of n. A scale whose window would not fit on the
+  // desktop is reduced until it does. False (and nothing changes) for another
+  // n or once Initialize has run.
+  bool SetWindowScale(int n);
+  // The scale the window is shown at once it exists; what was asked before.
+  int GetWindowScale() const { return windowScale; }
+  // The 16-bit word of 8-bit channels in the back buffer's layout (5-6-5 or
+  // 5-5-5): the top bits of each channel; 0 before the process's first
+  // surfaces exist.
+  // Channels outside 0..255 are clamped.
+  uint16_t ScreenColor(int r, int g, int b) const;
+
   // ---- error reporting (display/errors.cpp, display/dx_results.cpp)
   // Shows the current `status` in a message box captioned "Zorvo" and writes
   // its name to the debug log; changes nothing.
@@ -150,13 +188,16 @@ class WinDX {
             int32_t& visibleWidth, int32_t& visibleHeight) const;
   // Covers the screen with copies of a plain image, shifted by (x, y); 1.
   int32_t DrawTiled(int32_t x, int32_t y, Image* image);
+  // Fills the inclusive box with a 16-bit word as it stands (one from
+  // ScreenColor, say); the part outside the back buffer is left out.
+  void FillBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t color);
   // Fills the inclusive box; 8-bit channels packed 5-5-5; nothing when x2 < x1.
   void FillBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r, int32_t g, int32_t b);
   // The drawing colour and the text colour (r | g << 8 | b << 16).
   void SetColor(int32_t r, int32_t g, int32_t b);
   void BuildAddTable();  // Builds the 32 x 32 saturating add table in addTable.
 
-  // ---- sound (sound/playback.cpp)
+  // ---- sound (display/sound_playback.cpp)
   // Plays once (from the start unless resume); fills the buffer first when needed.
   platform::HRESULT Play(SoundX& sound, int resume);
   // Play with volume 0..1 (x 5000 - 5000) and pan -1..1 (x 10000).
@@ -220,9 +261,24 @@ class WinDX {
   platform::IDirectSound* directSound;           // the sound device, kept until the process ends
   SoundRegistry sounds;  // the shared sound format and the buffers made so far
 
+  // ---- beside the fields above: pressed keys, the clock, the window's options
+  uint8_t keyWentDown[256];  // 1 when the key went down since the frame began
+  uint8_t keyWentUp[256];    // 1 when the key went up since the frame began
+  uint8_t keyPressed[256];   // what KeyPressed reports during this frame
+  uint8_t keyReleased[256];  // what KeyReleased reports during this frame
+  bool clockStarted;         // Initialize has taken the start time
+  double startSeconds;       // the backend's clock when Initialize began
+  double frameStartSeconds;  // the backend's clock when this frame began
+  double frameSeconds;       // this frame's start less the last one's
+  std::string title;         // the main window's title
+  int32_t windowScale;       // screen pixels per back-buffer pixel, 1 to 16
+
  private:
   // Releases the back buffer, then the primary surface, where set.
   void ReleaseSurfaces();
+  // Settles the window scale for a window of the current width and height
+  // (the environment, then the desktop's size) and tells the backend.
+  void ChooseWindowScale();
 };
 
 // The one display context.

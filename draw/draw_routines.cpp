@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "display/pixel_layout.h"
+#include "core/pixel_layout.h"
 #include "display/windx.h"
 #include "draw/blit_internal.h"
 #include "draw/image.h"
@@ -203,7 +203,10 @@ void WinDX::FillBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r, i
                     int32_t b) {
   const uint32_t colour = ((static_cast<uint32_t>(r) & ~7u) << 7) +
                           ((static_cast<uint32_t>(g) & ~7u) << 2) + (static_cast<uint32_t>(b) >> 3);
-  const uint16_t k = static_cast<uint16_t>(colour);
+  FillBox(x1, y1, x2, y2, static_cast<uint16_t>(colour));
+}
+
+void WinDX::FillBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t k) {
   const uint32_t pair = static_cast<uint32_t>(k) | (static_cast<uint32_t>(k) << 16);
   if (screen == nullptr) return;
   // Only the part inside the back buffer is written.

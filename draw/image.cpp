@@ -12,7 +12,7 @@
 #include <limits>
 #include <new>
 
-#include "display/pixel_layout.h"
+#include "core/pixel_layout.h"
 
 namespace {
 

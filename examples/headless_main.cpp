@@ -11,10 +11,10 @@
 //                      SaveScreenshot
 //
 // The loop is the entry point's own (take every waiting message, translate and
-// dispatch it; call frame() whenever none is waiting), stopped after N frames
-// so that the back buffer still exists for the screenshot; the display is then
-// cleaned up as the entry point does. Message boxes the run showed are printed
-// on standard error.
+// dispatch it; start a frame and call frame() whenever none is waiting),
+// stopped after N frames so that the back buffer still exists for the
+// screenshot; the display is then cleaned up as the entry point does. Message
+// boxes the run showed are printed on standard error.
 //
 // Exit status: 0 after the frames ran; 255 when start-up failed (the status is
 // reported as usual); 2 when the run showed a message box (a status report,
@@ -25,9 +25,9 @@
 #include <cstring>
 #include <string>
 
+#include "core/status.h"
 #include "display/app.h"
 #include "display/screenshot.h"
-#include "core/status.h"
 #include "display/windx.h"
 #include "platform/sim/sim.h"
 
@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
       TranslateMessage(&message);
       DispatchMessageA(&message);
     } else {
+      Zorvo.BeginFrame();
       frame();
       ++ran;
     }

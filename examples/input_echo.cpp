@@ -5,10 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "display/app.h"
-#include "display/screenshot.h"
-#include "display/windx.h"
-#include "draw/text_console.h"
+#include <zorvo.h>
 
 TextConsole console;
 

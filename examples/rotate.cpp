@@ -6,10 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "display/app.h"
-#include "display/screenshot.h"
-#include "display/windx.h"
-#include "draw/image.h"
+#include <zorvo.h>
 
 Image picture;  // the source, 96 x 64
 Image turned;   // what Rotate writes each frame; points outside stay transparent

@@ -3,10 +3,7 @@
 // tone.wav next to the program. Ctrl+S saves sound.tif; Escape ends.
 #include <cstdio>
 
-#include "display/app.h"
-#include "display/screenshot.h"
-#include "display/windx.h"
-#include "sound/sound_x.h"
+#include <zorvo.h>
 
 SoundX tone;
 bool loaded = false;

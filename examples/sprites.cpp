@@ -4,10 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "display/app.h"
-#include "display/screenshot.h"
-#include "display/windx.h"
-#include "draw/image.h"
+#include <zorvo.h>
 
 Image tile;      // the background pattern, drawn plain
 Image balls[4];  // the same ball, prepared for each purpose

@@ -117,6 +117,9 @@ HWND LastShownWindow();
 // ---------------------------------------------------------------------------
 // The backend.
 
+// The largest pixel scale a window may be shown at.
+constexpr int kMaxWindowScale = 16;
+
 // Default implementations name their parameters for the reader.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"
@@ -163,6 +166,13 @@ class Backend {
   virtual bool WindowCreated(HWND window, const WindowDesc& desc) { return true; }
   // ShowWindow was called with `showCommand`. Default: nothing.
   virtual void WindowShown(HWND window, int showCommand) {}
+  // SetWindowTextA gave the window a new title. Default: nothing.
+  virtual void WindowTitleChanged(HWND window, const char* title) {}
+  // Windows shown from now on show each pixel of their client area as
+  // `scale` x `scale` pixels of the screen (scale 1 to kMaxWindowScale); their
+  // client rectangles and mouse positions stay in client pixels. Full-screen
+  // windows scale to the display whatever this says. Default: nothing.
+  virtual void SetWindowScale(int scale) {}
   // The window was destroyed (after WM_DESTROY was sent). Default: nothing.
   virtual void WindowDestroyed(HWND window) {}
   // Called at the start of every PeekMessageA: turn pending events into window
@@ -183,6 +193,11 @@ class Backend {
   // Flip made `front` the visible buffer of the flip chain; show it. Default:
   // nothing.
   virtual void PresentFront(const PixelView& front) {}
+
+  // --- Clock ---------------------------------------------------------------
+  // Seconds on a clock that never goes back, from an origin of the backend's
+  // choosing. Default: the system's monotonic clock.
+  virtual double Seconds();
 
   // --- Message boxes -------------------------------------------------------
   // Shows a modal message box and returns when it is closed; returns 1 (OK).

@@ -5,6 +5,7 @@
 // before the entry point runs. A backend named but not in the table is
 // replaced by a stand-in that refuses to create windows, so start-up fails
 // with a report instead of crashing.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -79,6 +80,13 @@ bool UseBackend(const char* name) {
   if (s.backend) return s.name == name;
   Create(name);
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// Defaults of the backend interface that need more than a line
+
+double Backend::Seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace platform

@@ -188,6 +188,12 @@ int GetSystemMetrics(int index);
 // implies. Sends WM_CREATE to the class's window procedure.
 HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DWORD style,
                      int x, int y, int width, int height, HWND parent, HINSTANCE instance);
+// Sets the window's title (null stands for the empty title); 0 for a window
+// that does not exist.
+BOOL SetWindowTextA(HWND window, const char* text);
+// Copies at most `size` - 1 bytes of the title and a terminator into `text`;
+// the number of bytes copied, 0 for a window that does not exist.
+int GetWindowTextA(HWND window, char* text, int size);
 BOOL GetClientRect(HWND window, RECT* rect);
 BOOL ClientToScreen(HWND window, POINT* point);
 BOOL OffsetRect(RECT* rect, int dx, int dy);

@@ -1,7 +1,9 @@
 // Window classes and windows: registration, creation with WM_CREATE, client
 // rectangles from the backend's frame extents, show/update, destruction with
 // WM_DESTROY, the foreground window and message boxes.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -181,6 +183,23 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
   }
   if (w->destroyed) return nullptr;  // destroyed from inside WM_CREATE
   return w;
+}
+
+BOOL SetWindowTextA(HWND window, const char* text) {
+  Window* w = LiveWindow(window);
+  if (w == nullptr) return 0;
+  w->title = text != nullptr ? text : "";
+  CurrentBackend().WindowTitleChanged(w, w->title.c_str());
+  return 1;
+}
+
+int GetWindowTextA(HWND window, char* text, int size) {
+  const Window* w = LiveWindow(window);
+  if (w == nullptr || text == nullptr || size <= 0) return 0;
+  const size_t n = std::min(w->title.size(), static_cast<size_t>(size - 1));
+  std::memcpy(text, w->title.data(), n);
+  text[n] = '\0';
+  return static_cast<int>(n);
 }
 
 BOOL GetClientRect(HWND window, RECT* rect) {

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh
-jobs=$(nproc 2>/dev/null || echo 2)
+. scripts/jobs.sh
 cmake -S . -B build-bench -DZORVO_BUILD_BENCH=ON -DZORVO_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-bench -j "$jobs"
 for program in build-bench/bench/bench_*; do

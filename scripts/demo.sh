@@ -11,6 +11,7 @@
 # Builds in $ZORVO_BUILD_DIR (default build/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/jobs.sh
 root=$PWD
 seconds=${1:-4}
 case "$seconds" in '' | *[!0-9.]*)
@@ -22,7 +23,7 @@ build=${ZORVO_BUILD_DIR:-build}
 
 scripts/deps.sh
 cmake -S . -B "$build" >/dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target dotfield dotfield_audio_probe
+cmake --build "$build" -j "$jobs" --target dotfield dotfield_audio_probe
 build=$(cd "$build" && pwd)
 appdir=$build/app
 

@@ -12,6 +12,7 @@ PACKAGES=(
   clang libclang-rt-14-dev valgrind
   libpixman-1-dev liballegro4-dev
   doxygen
+  libspng-dev libsndfile1-dev libmp3lame-dev  # sndfile.pc names -lmp3lame for static links
 )
 
 missing=()

@@ -4,8 +4,9 @@
 #   scripts/docs.sh   (ZORVO_BUILD_DIR names another build tree than build/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/jobs.sh
 build=${ZORVO_BUILD_DIR:-build}
 scripts/deps.sh
 cmake -S . -B "$build" >/dev/null
-cmake --build "$build" --target docs
+cmake --build "$build" -j "$jobs" --target docs
 echo "API documentation: $build/docs/html/index.html"

@@ -4,13 +4,14 @@
 #   scripts/fuzz.sh [seconds-per-target]   (default 30)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/jobs.sh
 root=$PWD
 seconds=${1:-30}
 scripts/deps.sh
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -DZORVO_BUILD_FUZZ=ON -DZORVO_BUILD_TESTS=OFF \
   -DZORVO_BUILD_APP=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
+cmake --build "$build" -j "$jobs"
 shopt -s nullglob
 status=0
 for target in "$build"/fuzz/fuzz_*; do

@@ -11,6 +11,7 @@
 # Builds in $ZORVO_BUILD_DIR (default build/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/jobs.sh
 root=$PWD
 frames=${1:-100000}
 memcheck_frames=${2:-2000}
@@ -22,7 +23,7 @@ slack=4096
 
 scripts/deps.sh
 cmake -S . -B "$build" >/dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target dotfield_soak >/dev/null
+cmake --build "$build" -j "$jobs" --target dotfield_soak >/dev/null
 soak=$(cd "$build/app" && pwd)/dotfield_soak
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dotfield-soak.XXXXXX")

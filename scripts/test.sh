@@ -13,7 +13,7 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 
 scripts/deps.sh
-jobs=$(nproc 2>/dev/null || echo 2)
+. scripts/jobs.sh
 cmake -S . -B "$build" "${extra[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}

@@ -1,5 +1,5 @@
 // SoundX: one sound's PCM samples in memory, their format, and the link to the
-// sound buffer that plays them (sound/playback.cpp, through Zorvo).
+// sound buffer that plays them (display/sound_playback.cpp, through Zorvo).
 //
 //   SoundX shot;
 //   if (shot.LoadWav("shot.wav")) Zorvo.Play(shot, 0);
@@ -31,6 +31,17 @@ class SoundX {
   // samples, their counts and needsFill change only on success. A data size
   // beyond the end of the file is cut to what the file holds (logged).
   bool LoadWav(const char* name);
+  // Loads any sound file the sound-file library reads (WAV of every sample
+  // format, extensible WAV, AIFF, FLAC, Ogg Vorbis and more), told by its
+  // content, as 16-bit signed PCM at the file's own rate: one channel stays
+  // mono, two stay stereo, more are mixed down to stereo (left, right and
+  // centre channels by the file's channel map, or the format's usual order).
+  // Samples are rounded to the nearest 16-bit value, louder ones clipped.
+  // Ready for Play (needsFill 1). False with a line on standard output and
+  // in the debug log when the file is missing, not a sound file, damaged,
+  // empty, or longer than 16-bit samples of it fit in dataBytes; the sound is
+  // then left exactly as it was.
+  bool LoadFile(const char* path);
   // Shortens the sound to `seconds` when it is longer than that; an equal or
   // greater length, or a sound without data, is left as it is.
   void Truncate(float seconds);

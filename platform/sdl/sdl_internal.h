@@ -79,6 +79,7 @@ struct SdlState {
   bool userWmClass = false;  // the environment named a class before we did
   std::map<HWND, std::unique_ptr<SdlWindow>> windows;
   bool appActive = false;  // one of our windows has input focus
+  int windowScale = 1;     // screen pixels per client pixel of windows shown from now on
   ExpandTable expand;
   Pacing pacing;
   AudioState audio;
@@ -101,6 +102,8 @@ class SdlBackend final : public Backend {
   // sdl_windows.cpp
   bool WindowCreated(HWND window, const WindowDesc& desc) override;
   void WindowShown(HWND window, int showCommand) override;
+  void WindowTitleChanged(HWND window, const char* title) override;
+  void SetWindowScale(int scale) override;
   void WindowDestroyed(HWND window) override;
   void PumpEvents() override;
   HWND ForegroundWindow() override;
@@ -156,6 +159,10 @@ void RegisterExitHandler();
 // The layer's window behind an SDL window id, or null.
 SdlWindow* WindowById(uint32_t id);
 SdlWindow* Find(HWND window);
+
+// Sets the renderer of a window that is not full screen to the window scale:
+// a logical size of the client area when the scale is above 1, none otherwise.
+void ApplyWindowScale(SdlWindow* w);
 
 // Destroys the SDL objects of a window (texture, renderer, window).
 void DestroySdlObjects(SdlWindow* w);

@@ -206,7 +206,7 @@ HRESULT SdlBackend::SetCooperativeLevel(HWND window, DWORD flags) {
     w->fullscreen = false;
     return DDERR_NOEXCLUSIVEMODE;
   }
-  if (!fullscreen && w->renderer != nullptr) SDL_RenderSetLogicalSize(w->renderer, 0, 0);
+  if (!fullscreen) ApplyWindowScale(w);
   return DD_OK;
 }
 

@@ -235,8 +235,11 @@ bool CreateSdlWindow(SdlWindow* w) {
   if (w->fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   const int width = std::max<LONG>(1, w->client.right - w->client.left);
   const int height = std::max<LONG>(1, w->client.bottom - w->client.top);
-  w->window =
-      SDL_CreateWindow(w->title.c_str(), w->client.left, w->client.top, width, height, flags);
+  const int scale = w->fullscreen ? 1 : State().windowScale;
+  // A scaled window keeps the centre the layer gave its client area.
+  const int x = w->client.left - (width * (scale - 1)) / 2;
+  const int y = w->client.top - (height * (scale - 1)) / 2;
+  w->window = SDL_CreateWindow(w->title.c_str(), x, y, width * scale, height * scale, flags);
   if (w->window == nullptr) {
     std::fprintf(stderr, "sdl: cannot create a window: %s\n", SDL_GetError());
     return false;
@@ -249,6 +252,7 @@ bool CreateSdlWindow(SdlWindow* w) {
     // The window still works for input; presentation only paces.
     std::fprintf(stderr, "sdl: cannot create a renderer: %s\n", SDL_GetError());
   }
+  ApplyWindowScale(w);
   return true;
 }
 
@@ -270,6 +274,20 @@ SdlWindow* WindowById(uint32_t id) {
     if (w->window != nullptr && SDL_GetWindowID(w->window) == id) return w;
   }
   return nullptr;
+}
+
+void ApplyWindowScale(SdlWindow* w) {
+  if (w->renderer == nullptr || w->fullscreen) return;
+  if (State().windowScale > 1) {
+    // The logical size is the client area: the renderer scales every frame by
+    // the whole factor and maps mouse positions back into client pixels.
+    const int width = std::max<LONG>(1, w->client.right - w->client.left);
+    const int height = std::max<LONG>(1, w->client.bottom - w->client.top);
+    SDL_RenderSetLogicalSize(w->renderer, width, height);
+    SDL_RenderSetIntegerScale(w->renderer, SDL_TRUE);
+  } else {
+    SDL_RenderSetLogicalSize(w->renderer, 0, 0);
+  }
 }
 
 void DestroySdlObjects(SdlWindow* w) {
@@ -469,6 +487,17 @@ void SdlBackend::WindowShown(HWND window, int showCommand) {
   int x = 0, y = 0;
   SDL_GetWindowPosition(w->window, &x, &y);
   Moved(w, x, y);
+}
+
+void SdlBackend::WindowTitleChanged(HWND window, const char* title) {
+  SdlWindow* w = Find(window);
+  if (w == nullptr || State().quit) return;
+  w->title = title != nullptr ? title : "";
+  if (w->window != nullptr) SDL_SetWindowTitle(w->window, w->title.c_str());
+}
+
+void SdlBackend::SetWindowScale(int scale) {
+  if (scale >= 1 && scale <= kMaxWindowScale) State().windowScale = scale;
 }
 
 void SdlBackend::WindowDestroyed(HWND window) {

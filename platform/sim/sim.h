@@ -8,6 +8,7 @@
 //   platform::sim::StopAfterFrames(3);
 //   WinMain(...);                     // exactly 3 frames, then a user close
 //   platform::sim::LastDesktop();     // what the last windowed copy showed
+//   platform::sim::SetFrameStep(0.02); // every frame 20 ms after the last
 //
 // Nothing is shown and nothing waits: message boxes are recorded and return
 // at once, presentation copies pixels into records, and sound is mixed only
@@ -123,6 +124,26 @@ int FramesRun();
 // exactly that many frames run and the loop ends as a user close would.
 // 0 or less: never (the default).
 void StopAfterFrames(int frames);
+
+// ---------------------------------------------------------------------------
+// Clock
+
+// The backend's clock starts at 0 and is the test's alone: each frame starts
+// `seconds` after the one before (default 1/60), so frame n begins at n steps
+// and a program's frame time is the step exactly. Values below 0 or above
+// kMaxFrameStep are refused.
+constexpr double kMaxFrameStep = 3600;
+void SetFrameStep(double seconds);
+// Moves the clock on by `seconds` at once (same bounds), as a stall would.
+void AdvanceClock(double seconds);
+double ClockSeconds();  // The clock's value now.
+
+// ---------------------------------------------------------------------------
+// Window scale
+
+// The pixel scale the program last asked windows to be shown at (1 by
+// default); sim shows nothing, so it only keeps the number.
+int WindowScale();
 
 // ---------------------------------------------------------------------------
 // Records

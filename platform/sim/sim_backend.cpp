@@ -33,6 +33,9 @@ class SimBackend final : public Backend {
     return State().videoMemory[static_cast<size_t>(role)];
   }
 
+  void SetWindowScale(int scale) override { State().windowScale = scale; }
+  double Seconds() override { return State().clock; }
+
   void PumpEvents() override { DeliverDueMessages(); }
   void QueueEmpty() override { NoteFrame(); }
   HWND ForegroundWindow() override { return Foreground(); }
@@ -75,6 +78,10 @@ std::unique_ptr<Backend> CreateBackend() {
 
 bool Select() {
   return UseBackend("sim");
+}
+
+int WindowScale() {
+  return State().windowScale;
 }
 
 void Reset() {

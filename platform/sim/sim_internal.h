@@ -53,6 +53,11 @@ struct SimState {
   int stopAfter = 0;
   bool stopPosted = false;
 
+  // The clock, advanced by frameStep at the start of every frame.
+  double clock = 0;
+  double frameStep = 1.0 / 60;
+  int windowScale = 1;  // as the program last asked for it
+
   // Records.
   std::vector<MessageBoxRecord> messageBoxes;
   int presentCount = 0;

@@ -127,6 +127,21 @@ void DeliverDueMessages() {
 
 void NoteFrame() {
   ++State().framesRun;
+  // The test's clock: every frame starts one step later than the last.
+  State().clock += State().frameStep;
+}
+
+void SetFrameStep(double seconds) {
+  // A step that would make the clock go back, or stop being a number, is refused.
+  if (seconds >= 0 && seconds <= kMaxFrameStep) State().frameStep = seconds;
+}
+
+void AdvanceClock(double seconds) {
+  if (seconds >= 0 && seconds <= kMaxFrameStep) State().clock += seconds;
+}
+
+double ClockSeconds() {
+  return State().clock;
 }
 
 int FramesRun() {

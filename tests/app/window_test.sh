@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Dotfield in a real window on the sdl backend, under Xvfb with openbox:
-#  1. the window shows dots inside the lattice's bounds and nowhere else, two
-#     screenshots a moment apart differ, debug.txt holds the start-up lines,
-#     and Escape ends the demo with exit code 0;
+#  1. the window is titled "Dotfield" and shows dots inside the lattice's
+#     bounds and nowhere else, two screenshots a moment apart differ,
+#     debug.txt holds the start-up lines, and Escape ends the demo with exit
+#     code 0;
 #  2. closing the window as a user does (alt+F4 under openbox) ends it with 0.
 #   window_test.sh DOTFIELD DOT.tif SHOT_CHECK [LSAN_SUPPRESSIONS KEEP_LOADED.so]
 # The last two are for a sanitized build: the suppressions file for system
@@ -117,6 +118,8 @@ wait_for 100 lit || fail "run1: the window stayed black"
 sleep 0.5
 shot second || fail "run1: second screenshot failed"
 "$check" "$dot_w" "$dot_h" "$work/run1/first.ppm" "$work/run1/second.ppm" || fail "run1: screenshots"
+
+xprop -id "$window" WM_NAME | grep -q '"Dotfield"' || fail "run1: the window is not titled Dotfield"
 
 log=$work/run1/debug.txt
 # Each entry ends with its newline and is followed by two spaces and an

@@ -1,4 +1,4 @@
-#include "display/pixel_layout.h"
+#include "core/pixel_layout.h"
 
 #include <gtest/gtest.h>
 

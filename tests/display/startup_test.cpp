@@ -3,7 +3,7 @@
 // frame loop's end.
 #include <functional>
 
-#include "display/pixel_layout.h"
+#include "core/pixel_layout.h"
 #include "tests/display/display_fixture.h"
 #include "tests/display/expected_texts.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "display/pixel_layout.h"
+#include "core/pixel_layout.h"
 #include "display/windx.h"
 #include "draw/blit.h"
 #include "draw/blit_internal.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "display/pixel_layout.h"
+#include "core/pixel_layout.h"
 #include "display/windx.h"
 #include "draw/image.h"
 #include "tests/draw/screen_fixture.h"

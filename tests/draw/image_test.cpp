@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "display/pixel_layout.h"
+#include "core/pixel_layout.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "display/pixel_layout.h"
+#include "core/pixel_layout.h"
 #include "display/windx.h"
 
 namespace draw_testing {

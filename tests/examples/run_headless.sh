@@ -10,7 +10,7 @@ data=$2
 shift 2
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-cp "$data"/*.wav "$dir"/ 2>/dev/null || true
+cp "$data"/*.wav "$data"/*.png "$dir"/ 2>/dev/null || true
 cd "$dir"
 "$program" --frames 5 --screenshot shot.tif "$@"
 [ -s shot.tif ] || { echo "no screenshot" >&2; exit 1; }

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "display/pixel_layout.h"
+#include "core/pixel_layout.h"
 #include "core/status.h"
 #include "display/windx.h"
 #include "draw/image.h"

@@ -16,7 +16,8 @@ prefix=$tmp/prefix
 
 cmake --install "$build" --prefix "$prefix" >"$tmp/install.log"
 for f in lib/libzorvo.a lib/libzorvo_main.a lib/cmake/Zorvo/ZorvoConfig.cmake \
-         lib/pkgconfig/zorvo.pc lib/pkgconfig/zorvo_main.pc include/zorvo/display/windx.h; do
+         lib/pkgconfig/zorvo.pc lib/pkgconfig/zorvo_main.pc include/zorvo/display/windx.h \
+         include/zorvo/zorvo.h; do
   [ -f "$prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
 done
 
@@ -57,10 +58,11 @@ if [ -f "$prefix/lib/libzorvo_headless.a" ]; then
   echo "CMake package, headless entry point: built and ran"
 fi
 
-# 2. pkg-config (a static library: --static brings its dependencies).
+# 2. pkg-config, without --static: the library's dependencies are Requires.
+# This build includes the header as <zorvo/zorvo.h>.
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}
 # shellcheck disable=SC2046,SC2086
-"$cxx" -std=c++20 $extra $(pkg-config --cflags zorvo_main) "$appsrc/app.cpp" \
-  -o "$tmp/pc_app" $(pkg-config --static --libs zorvo_main)
+"$cxx" -std=c++20 $extra -DZORVO_APP_NESTED_HEADER "$appsrc/app.cpp" -o "$tmp/pc_app" \
+  $(pkg-config --cflags --libs zorvo_main)
 run "$tmp/pc_app"
 echo "pkg-config: built and ran"

@@ -9,16 +9,18 @@
 //   "active N foreground N"          presentation gate and focus changes
 //   "at X Y"                         windowX, windowY changes (the client
 //                                    area's place on the screen)
+//   "pressed XX" / "released XX"     KeyPressed / KeyReleased, once a frame
 //   "frames N seconds S"             at exit
-// PROBE_FULLSCREEN=1 in the environment starts it in full screen.
+// PROBE_FULLSCREEN=1 in the environment starts it in full screen; PROBE_TITLE
+// names the window's title before start-up, and F6 adds " again" to it.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "display/app.h"
 #include "core/debug_log.h"
+#include "display/app.h"
 #include "display/windx.h"
 
 namespace {
@@ -100,6 +102,12 @@ void WatchInput() {
       probeLog.Line(keys);
     }
   }
+  for (int vk = 0; vk < 256; ++vk) {
+    if (Zorvo.KeyPressed(vk)) probeLog.Line(std::string("pressed ") + Hex(vk >> 4) + Hex(vk));
+    if (Zorvo.KeyReleased(vk)) probeLog.Line(std::string("released ") + Hex(vk >> 4) + Hex(vk));
+  }
+  if (Zorvo.KeyPressed(platform::VK_F1 + 5))
+    Zorvo.SetTitle((Zorvo.GetTitle() + std::string(" again")).c_str());
   if (Zorvo.GetMouseX() != previousX || Zorvo.GetMouseY() != previousY) {
     previousX = Zorvo.GetMouseX();
     previousY = Zorvo.GetMouseY();
@@ -126,6 +134,7 @@ void WatchInput() {
 }  // namespace
 
 void initialize() {
+  if (const char* title = std::getenv("PROBE_TITLE")) Zorvo.SetTitle(title);
   const char* fullscreen = std::getenv("PROBE_FULLSCREEN");
   Zorvo.Initialize(fullscreen != nullptr && std::strcmp(fullscreen, "1") == 0 ? 1 : 0, kWidth,
                    kHeight);

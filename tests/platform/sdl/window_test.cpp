@@ -453,6 +453,44 @@ TEST(SdlWindow, FollowsMovesAndFocusChanges) {
   EXPECT_EQ(probe.WaitExit(), 0) << probe.Stderr();
 }
 
+// The title asked for before start-up and changed while running is what the
+// window manager reads; ZORVO_SCALE shows every back-buffer pixel as 2 x 2
+// screen pixels while mouse positions stay in back-buffer pixels; a key tapped
+// faster than a frame is seen pressed and released.
+TEST(SdlWindow, ShowsTheTitleAndTheScaleAsked) {
+  XServer x(false);
+  ASSERT_TRUE(x.ok());
+  ScopedWorkDir dir;
+  Probe probe(dir.path(), {"ZORVO_SCALE=2", "PROBE_TITLE=Coin Chase"});
+  const std::string window = probe.FindWindow();
+  ASSERT_FALSE(window.empty()) << probe.Stderr();
+  ASSERT_TRUE(probe.WaitLog("frame")) << probe.Log() << probe.Stderr();
+
+  auto title = [&] { return Capture("xprop -id " + window + " WM_NAME _NET_WM_NAME"); };
+  EXPECT_NE(title().find("\"Coin Chase\""), std::string::npos) << title();
+  const std::string info = Capture("xwininfo -id " + window);
+  EXPECT_NE(info.find("Width: " + std::to_string(2 * kClientWidth)), std::string::npos) << info;
+  EXPECT_NE(info.find("Height: " + std::to_string(2 * kClientHeight)), std::string::npos) << info;
+  const Shot shot = Screenshot(window);
+  ASSERT_EQ(shot.width, 2 * kClientWidth);
+  ASSERT_EQ(shot.height, 2 * kClientHeight);
+  ExpectPattern(shot, 0, 0, 2);
+  ExpectPattern(shot, 1, 1, 2);  // the other corner of each 2 x 2 block
+
+  ASSERT_EQ(Shell("xdotool mousemove --window " + window + " --sync 247 91"), 0);
+  EXPECT_TRUE(probe.WaitLog("mouse 123 45")) << probe.Log();
+
+  ASSERT_EQ(Shell("xdotool windowfocus --sync " + window + " key F6"), 0);
+  EXPECT_TRUE(probe.WaitLog("pressed 75")) << probe.Log();
+  EXPECT_TRUE(probe.WaitLog("released 75")) << probe.Log();
+  EXPECT_EQ(Lines(probe.Log(), "pressed 75").size(), 1u) << probe.Log();
+  EXPECT_TRUE(WaitFor([&] { return title().find("\"Coin Chase again\"") != std::string::npos; }))
+      << title();
+
+  ASSERT_EQ(Shell(std::string(WM_DELETE_PATH) + " " + window), 0);
+  EXPECT_EQ(probe.WaitExit(), 0) << probe.Stderr();
+}
+
 // Without a window manager SDL gives the lone window input focus when it is
 // mapped: it is the foreground window, so frames are presented. Closing is the
 // close request a window manager would send.

@@ -1,4 +1,4 @@
-#include "display/pixel_layout.h"
+#include "core/pixel_layout.h"
 
 int32_t RedMask, GreenMask, BlueMask;
 int32_t RedShift, GreenShift, BlueShift;

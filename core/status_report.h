@@ -1,0 +1,15 @@
+// Status reports: the texts of every status code (core/status.h) and the
+// report that shows one, a modal message box captioned "Zorvo" plus a
+// debug-log entry. Zorvo.ReportError reports its current status through here.
+#pragma once
+
+#include <string>
+
+// The error-name text of `code`: "Error: UNREGISTERED" for a code without texts.
+const char* StatusName(int code);
+// The explanation text of `code`.
+std::string StatusExplanation(int code);
+// Shows "Unable to start Zorvo." with both texts of `code` in a modal message
+// box without owner and writes "Zorvo <name>" to the debug log; returns when
+// the box is closed.
+void ReportStatus(int code);

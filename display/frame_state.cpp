@@ -1,0 +1,46 @@
+// What a frame sees of time and of the keyboard: the frame's start on the
+// backend's clock and the keys that went down or up since the frame before.
+#include <cstring>
+
+#include "display/windx.h"
+#include "platform/backend.h"
+
+namespace {
+
+bool InKeyRange(int virtualKey) {
+  return virtualKey >= 0 && virtualKey < 256;
+}
+
+}  // namespace
+
+void WinDX::BeginFrame() {
+  std::memcpy(keyPressed, keyWentDown, sizeof keyPressed);
+  std::memcpy(keyReleased, keyWentUp, sizeof keyReleased);
+  std::memset(keyWentDown, 0, sizeof keyWentDown);
+  std::memset(keyWentUp, 0, sizeof keyWentUp);
+
+  const double now = platform::CurrentBackend().Seconds();
+  if (!clockStarted) {
+    // A loop run without Initialize: time counts from its first frame.
+    startSeconds = now;
+    frameStartSeconds = now;
+    clockStarted = true;
+  }
+  // A clock that went back (it never should) gives a frame time of 0.
+  frameSeconds = now > frameStartSeconds ? now - frameStartSeconds : 0.0;
+  frameStartSeconds = now;
+}
+
+bool WinDX::KeyPressed(int virtualKey) const {
+  return InKeyRange(virtualKey) && keyPressed[virtualKey] != 0;
+}
+
+bool WinDX::KeyReleased(int virtualKey) const {
+  return InKeyRange(virtualKey) && keyReleased[virtualKey] != 0;
+}
+
+double WinDX::Seconds() const {
+  if (!clockStarted) return 0.0;
+  const double elapsed = platform::CurrentBackend().Seconds() - startSeconds;
+  return elapsed > 0 ? elapsed : 0.0;
+}

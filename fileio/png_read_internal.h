@@ -1,0 +1,27 @@
+// Internal to the library: the PNG decoder behind LoadImage.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "draw/image.h"
+
+namespace png_read {
+
+// The eight bytes every PNG file starts with.
+constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+// True when `bytes` starts with the PNG signature.
+bool IsPng(const uint8_t* bytes, size_t size);
+
+// Decodes the PNG file held in `bytes` into `out`, an empty image, as 24-bit
+// red, green, blue pixels (IMAGE_24) and, when the file has alpha (an alpha
+// channel or a transparency chunk), an alpha plane (IMAGE_ALPHA, 255 opaque).
+// 16-bit samples become the nearest 8-bit value. False with the reason in
+// `why` (a sentence ending in a period) when the file is damaged, truncated,
+// larger than `maxPixels` or the memory is not there; `out` then holds no
+// planes.
+bool Decode(const uint8_t* bytes, size_t size, uint64_t maxPixels, Image& out, std::string& why);
+
+}  // namespace png_read
