@@ -9,7 +9,8 @@
 // and bit depth (grey 1, 2, 4, 8 and 16 bits, grey with alpha, RGB 8 and 16,
 // RGBA 8 and 16, palette, each with its transparency) are decoded to 24-bit
 // red, green, blue pixels with an alpha plane when the file has alpha, the
-// form the TIFF reader gives, and then prepared as TiffFile::Load does.
+// form the TIFF reader gives (16-bit samples keep their high byte, as there),
+// and then prepared as TiffFile::Load does.
 #pragma once
 
 #include <cstdint>

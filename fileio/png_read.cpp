@@ -28,9 +28,10 @@ using Context = std::unique_ptr<spng_ctx, ContextDeleter>;
 // Memory for ancillary chunks (text, colour profiles) that the decoder keeps.
 constexpr size_t kChunkLimit = size_t{1} << 24;
 
-// The nearest 8-bit value of a 16-bit sample.
+// The 8-bit value of a 16-bit sample: its high byte, as the TIFF reader
+// takes it.
 inline uint8_t To8(uint16_t v) {
-  return static_cast<uint8_t>((static_cast<uint32_t>(v) + 128) / 257);
+  return static_cast<uint8_t>(v >> 8);
 }
 
 // Splits `width` RGBA pixels into 3 bytes each of `rgb` and, when `alpha` is
@@ -137,7 +138,10 @@ bool Decode(const uint8_t* bytes, size_t size, uint64_t maxPixels, Image& out, s
     if (!interlaced) split(row, info.row_num);
     if (error == SPNG_EOI) break;
   }
-  if (error != SPNG_EOI) return Fail(why, "PNG file is damaged or truncated.", error);
+  // The chunks after the image data, up to the end chunk: a file cut short
+  // there is refused like one cut short in its pixels.
+  if (error == SPNG_EOI) error = spng_decode_chunks(ctx.get());
+  if (error != 0) return Fail(why, "PNG file is damaged or truncated.", error);
   if (interlaced) {
     for (uint64_t y = 0; y < height; ++y) split(rows.get() + rowBytes * y, y);
   }

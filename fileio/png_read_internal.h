@@ -18,7 +18,7 @@ bool IsPng(const uint8_t* bytes, size_t size);
 // Decodes the PNG file held in `bytes` into `out`, an empty image, as 24-bit
 // red, green, blue pixels (IMAGE_24) and, when the file has alpha (an alpha
 // channel or a transparency chunk), an alpha plane (IMAGE_ALPHA, 255 opaque).
-// 16-bit samples become the nearest 8-bit value. False with the reason in
+// 16-bit samples keep their high byte. False with the reason in
 // `why` (a sentence ending in a period) when the file is damaged, truncated,
 // larger than `maxPixels` or the memory is not there; `out` then holds no
 // planes.

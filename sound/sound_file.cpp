@@ -185,6 +185,12 @@ bool SoundX::LoadFile(const char* path) {
     return Refuse(path, std::string("The sound file is damaged: ") + sf_strerror(file.get()));
   }
   if (total == 0) return Refuse(path, "The sound file holds no samples.");
+  if (total < info.frames) {
+    const std::string line = std::string("SoundX::LoadFile: ") + path +
+                             ": (Warning only) The file ends early; only the samples present "
+                             "are read.\n";
+    debugLog.Write(line.c_str());
+  }
 
   const size_t bytes = samples.size() * sizeof(int16_t);
   uint8_t* block = new (std::nothrow) uint8_t[bytes];

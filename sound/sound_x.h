@@ -40,7 +40,8 @@ class SoundX {
   // Ready for Play (needsFill 1). False with a line on standard output and
   // in the debug log when the file is missing, not a sound file, damaged,
   // empty, or longer than 16-bit samples of it fit in dataBytes; the sound is
-  // then left exactly as it was.
+  // then left exactly as it was. A file that ends before the length its
+  // header gives loads the samples it holds (logged as a warning).
   bool LoadFile(const char* path);
   // Shortens the sound to `seconds` when it is longer than that; an equal or
   // greater length, or a sound without data, is left as it is.
