@@ -17,7 +17,7 @@ out=$root/build-web
 
 install_packages() {
   local missing=()
-  for p in emscripten chromium fonts-dejavu-core; do
+  for p in emscripten chromium fonts-dejavu-core g++ pkg-config libspng-dev; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$p")
     fi
@@ -68,10 +68,19 @@ build() {
   local jobs
   jobs=$(nproc 2>/dev/null || echo 2)
   [ "$jobs" -gt 4 ] && jobs=4
+  # The coin-chase example's generator writes its PNG with libspng, which the
+  # browser compiler does not have: it is built for this machine.
+  mkdir -p "$out/tools"
+  if [ ! -x "$out/tools/make_coin_assets" ] ||
+     [ examples/make_coin_assets.cpp -nt "$out/tools/make_coin_assets" ]; then
+    # shellcheck disable=SC2046
+    c++ -O2 -std=c++20 examples/make_coin_assets.cpp $(pkg-config --cflags --libs spng) -lm \
+      -o "$out/tools/make_coin_assets"
+  fi
   # The generators of the dot image and the tone run under the machine's node.
   emcmake cmake -S . -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)" \
-    -DZORVO_WEB_PAGES="$out" \
+    -DZORVO_WEB_PAGES="$out" -DZORVO_WEB_COIN_ASSETS="$out/tools/make_coin_assets" \
     -DZORVO_WEB_RESAMPLER="$out/npm/node_modules/@alexanderolsen/libsamplerate-js/dist/libsamplerate.js" \
     >/dev/null
   cmake --build "$out/cmake" -j "$jobs"

@@ -45,6 +45,7 @@ struct WebState {
   bool active = false;        // focused and visible, as last told to the layer
   int canvasWidth = 0;        // the canvas's size in pixels
   int canvasHeight = 0;
+  int scale = 1;                 // CSS pixels per canvas pixel of windows shown from now on
   std::vector<uint32_t> rgba;    // one frame in canvas byte order (R, G, B, A)
   std::vector<uint32_t> expand;  // 16-bit pixel -> RGBA, for `expandMasks`
   uint32_t expandMasks[3] = {0, 0, 0};
@@ -67,6 +68,8 @@ class WebBackend final : public Backend {
   // web_windows.cpp
   bool WindowCreated(HWND window, const WindowDesc& desc) override;
   void WindowShown(HWND window, int showCommand) override;
+  void WindowTitleChanged(HWND window, const char* title) override;
+  void SetWindowScale(int scale) override;
   void WindowDestroyed(HWND window) override;
   HWND ForegroundWindow() override;
 
@@ -98,7 +101,8 @@ void ListenForInput();
 // activation changed, posts the focus and activation messages.
 void UpdateActivation();
 
-// Sets the canvas's size in pixels when it differs.
+// Sets the canvas's size in pixels when it differs, and its size on the page
+// to `State().scale` CSS pixels per pixel.
 void SizeCanvas(int width, int height);
 
 // Fills `table` with the RGBA value (R in the lowest byte, alpha 255) of every

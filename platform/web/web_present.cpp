@@ -26,9 +26,11 @@ constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 // Internal helpers
 
 // clang-format off
-EM_JS(void, zorvo_size_canvas, (int width, int height), {
+EM_JS(void, zorvo_size_canvas, (int width, int height, int scale), {
   var c = Module.canvas;
-  if (c && (c.width != width || c.height != height)) { c.width = width; c.height = height; }
+  if (!c) return;
+  if (c.width != width || c.height != height) { c.width = width; c.height = height; }
+  c.style.width = scale > 1 ? width * scale + "px" : "";
 });
 
 // Puts `width` x `height` RGBA pixels at `pixels` onto the canvas.
@@ -131,7 +133,7 @@ void SizeCanvas(int width, int height) {
   if (s.canvasWidth == width && s.canvasHeight == height) return;
   s.canvasWidth = width;
   s.canvasHeight = height;
-  zorvo_size_canvas(width, height);
+  zorvo_size_canvas(width, height, s.scale);
 }
 
 void BuildRgbaTable(std::vector<uint32_t>* table, uint32_t redMask, uint32_t greenMask,

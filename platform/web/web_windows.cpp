@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/web/web_internal.h"
 
@@ -97,6 +98,7 @@ constexpr NamedKey kNamedKeys[] = {
 
 // clang-format off
 EM_JS(int, zorvo_page_focused, (), { return document.hasFocus() ? 1 : 0; });
+EM_JS(void, zorvo_page_title, (const char* title), { document.title = UTF8ToString(title); });
 EM_JS(int, zorvo_page_visible, (), { return document.hidden ? 0 : 1; });
 
 // The canvas pixel under a point in the page's client coordinates, into
@@ -320,9 +322,29 @@ void WebBackend::WindowShown(HWND window, int showCommand) {
     s.canvas.client = {origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
   }
   if (!s.canvas.fullscreen) {
+    s.canvasWidth = 0;  // sized again: the scale may have changed
     SizeCanvas(std::max<LONG>(1, client.right), std::max<LONG>(1, client.bottom));
   }
+  char title[256];
+  if (GetWindowTextA(window, title, sizeof title) > 0) WindowTitleChanged(window, title);
   UpdateActivation();
+}
+
+// The page's title is the canvas window's. Titles are Latin-1 like the rest
+// of the layer's text; bytes above 0x7F are dropped rather than misread.
+void WebBackend::WindowTitleChanged(HWND window, const char* title) {
+  if (window != State().canvas.handle || title == nullptr) return;
+  std::string ascii;
+  for (const char* p = title; *p != 0; ++p) {
+    if (static_cast<unsigned char>(*p) < 0x80) ascii.push_back(*p);
+  }
+  zorvo_page_title(ascii.c_str());
+}
+
+// CSS shows each canvas pixel as `scale` x `scale` page pixels; mouse
+// positions are mapped back to canvas pixels whatever the CSS size.
+void WebBackend::SetWindowScale(int scale) {
+  State().scale = std::clamp(scale, 1, kMaxWindowScale);
 }
 
 void WebBackend::WindowDestroyed(HWND window) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "display/pixel_layout.h"
+#include "core/pixel_layout.h"
 #include "fileio/png_read_internal.h"
 #include "fileio/tiff.h"
 #include "tests/fileio/tiff_builder.h"

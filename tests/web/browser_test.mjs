@@ -326,3 +326,54 @@ test("a page whose start-up fails shows the report and exit -1", async () => {
   assert.match(shown, /Zorvo unable to initialize sound\. Is sound card installed and working\?/);
   await page.close();
 });
+
+// ---------------------------------------------------------------------------
+// A game: a PNG sprite decoded by the browser, a WAV chime, the title, the
+// window's pixel scale
+
+test("coin_chase draws its PNG coin at twice the size, scores and chimes", async () => {
+  const { page, console: lines } = await open("coin_chase");
+  assert.equal(await status(page), "running", lines.join("\n"));
+  await frames(page, 3);
+  assert.equal(await page.title(), "Coin Chase - score 0");
+  const box = await page.locator("#canvas").boundingBox();
+  assert.deepEqual([box.width, box.height], [640, 480]);
+
+  // The coin at (200, 112): pixels of its own colours over the background.
+  const shot = await canvasPixels(page);
+  assert.equal(shot.width, 320);
+  const background = Array.from(shot.rgba.subarray(0, 3));
+  let coin = 0;
+  for (let y = 112; y < 128; ++y) {
+    for (let x = 200; x < 216; ++x) {
+      const p = 4 * (y * shot.width + x);
+      const [r, g, b] = shot.rgba.subarray(p, p + 3);
+      if (r !== background[0] || g !== background[1] || b !== background[2]) ++coin;
+      if (r > 150 && g > 120 && b < 100) ++coin;  // gold
+    }
+  }
+  assert.ok(coin > 40, `the coin shows ${coin} coin pixels`);
+  assert.ok(!lines.some((l) => l.includes("LoadImage:")), lines.join("\n"));
+
+  // Right arrow held: the square reaches the coin, scores, and the chime plays.
+  await page.keyboard.down("ArrowRight");
+  await page.waitForFunction(() => document.title === "Coin Chase - score 1", null,
+                             { timeout: 10000 });
+  const level = await page.evaluate(() => new Promise((done) => {
+    const a = Module.zorvoAudio.analyser, wave = new Float32Array(a.fftSize);
+    let best = 0;
+    const started = performance.now();
+    const listen = () => {
+      a.getFloatTimeDomainData(wave);
+      best = Math.max(best, wave.reduce((m, v) => Math.max(m, Math.abs(v)), 0));
+      if (best < 0.05 && performance.now() - started < 1500) setTimeout(listen, 10); else done(best);
+    };
+    listen();
+  }));
+  await page.keyboard.up("ArrowRight");
+  assert.ok(level >= 0.05, `the chime's level is ${level}`);
+  await page.keyboard.press("Escape");
+  await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("exit"));
+  assert.equal(await status(page), "exit 0");
+  await page.close();
+});
