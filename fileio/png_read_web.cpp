@@ -83,10 +83,6 @@ bool HeaderSaysAlpha(const uint8_t* bytes, size_t size, bool* alpha) {
 
 namespace png_read {
 
-bool IsPng(const uint8_t* bytes, size_t size) {
-  return size >= sizeof kSignature && std::memcmp(bytes, kSignature, sizeof kSignature) == 0;
-}
-
 bool Decode(const uint8_t* bytes, size_t size, uint64_t maxPixels, Image& out, std::string& why) {
   bool hasAlpha = false;
   if (!HeaderSaysAlpha(bytes, size, &hasAlpha)) {

@@ -44,10 +44,7 @@ bool DrainStream(SDL_AudioStream* stream, std::vector<int16_t>* out) {
 bool ConvertToDevice(const uint8_t* data, size_t bytes, PcmFormat source, AudioFormat device,
                      std::vector<int16_t>* out) {
   out->clear();
-  if ((source.bits != 8 && source.bits != 16) || source.channels < 1 || source.channels > 2 ||
-      source.rate <= 0 || device.rate <= 0 || device.channels < 1 || device.channels > 2) {
-    return false;
-  }
+  if (!CanConvert(source, device)) return false;
   const int64_t frameBytes = source.channels * (source.bits / 8);
   const int64_t frames = static_cast<int64_t>(bytes) / frameBytes;
   if (frames == 0) return true;

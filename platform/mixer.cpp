@@ -49,6 +49,11 @@ void GainsOfVolumePan(LONG volume, LONG pan, float* left, float* right) {
 // ---------------------------------------------------------------------------
 // Conversion
 
+bool CanConvert(PcmFormat source, AudioFormat device) {
+  return (source.bits == 8 || source.bits == 16) && source.channels >= 1 && source.channels <= 2 &&
+         source.rate > 0 && device.rate > 0 && device.channels >= 1 && device.channels <= 2;
+}
+
 int64_t DeviceFramesFor(int64_t sourceFrames, int sourceRate, int deviceRate) {
   if (sourceRate <= 0 || deviceRate <= 0 || sourceFrames <= 0) return 0;
   return (sourceFrames * deviceRate + sourceRate - 1) / sourceRate;

@@ -79,6 +79,10 @@ Mixer& TheMixer();
 bool ConvertToDevice(const uint8_t* data, size_t bytes, PcmFormat source, AudioFormat device,
                      std::vector<int16_t>* out);
 
+// True when ConvertToDevice can convert `source` to `device` at all: 8- or
+// 16-bit, one or two channels, positive rates.
+bool CanConvert(PcmFormat source, AudioFormat device);
+
 // The device frames that `sourceFrames` frames at `sourceRate` last at
 // `deviceRate`, rounded up.
 int64_t DeviceFramesFor(int64_t sourceFrames, int sourceRate, int deviceRate);

@@ -16,31 +16,13 @@ root=$(pwd)
 out=$root/build-web
 
 install_packages() {
-  local missing=()
-  for p in emscripten chromium fonts-dejavu-core g++ pkg-config libspng-dev; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-      missing+=("$p")
-    fi
-  done
+  local wanted=(emscripten chromium fonts-dejavu-core g++ pkg-config libspng-dev)
   # node and npm may come from elsewhere than Debian; only missing ones are
   # installed from it.
-  command -v node >/dev/null 2>&1 || missing+=(nodejs)
-  command -v npm >/dev/null 2>&1 || missing+=(npm)
-  command -v python3 >/dev/null 2>&1 || missing+=(python3)
-  [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing missing packages: ${missing[*]}"
-  local sudo=""
-  if [ "$(id -u)" -ne 0 ]; then
-    if command -v sudo >/dev/null 2>&1; then
-      sudo="sudo"
-    else
-      echo "Not root and no sudo: please install ${missing[*]} yourself." >&2
-      return 1
-    fi
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  command -v node >/dev/null 2>&1 || wanted+=(nodejs)
+  command -v npm >/dev/null 2>&1 || wanted+=(npm)
+  command -v python3 >/dev/null 2>&1 || wanted+=(python3)
+  scripts/deps.sh "${wanted[@]}"
 }
 
 # npm ci of a folder's package.json and package-lock.json into `dest`: the
@@ -65,9 +47,10 @@ build() {
   install_npm tests/web tests/web
   # Emscripten's linker needs Debian's acorn, which node finds only here.
   export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-  local jobs
-  jobs=$(nproc 2>/dev/null || echo 2)
-  [ "$jobs" -gt 4 ] && jobs=4
+  # shellcheck source=scripts/jobs.sh
+  source scripts/jobs.sh
+  # Other builds share the machine: at most 4 jobs unless ZORVO_JOBS says.
+  [ -z "${ZORVO_JOBS:-}" ] && [ "$jobs" -gt 4 ] && jobs=4
   # The coin-chase example's generator writes its PNG with libspng, which the
   # browser compiler does not have: it is built for this machine.
   mkdir -p "$out/tools"

@@ -64,10 +64,7 @@ int16_t ToSample(float v) {
 bool ConvertToDevice(const uint8_t* data, size_t bytes, PcmFormat source, AudioFormat device,
                      std::vector<int16_t>* out) {
   out->clear();
-  if ((source.bits != 8 && source.bits != 16) || source.channels < 1 || source.channels > 2 ||
-      source.rate <= 0 || device.rate <= 0 || device.channels < 1 || device.channels > 2) {
-    return false;
-  }
+  if (!CanConvert(source, device)) return false;
   if (int64_t{device.rate} > kMaxRatio * source.rate ||
       int64_t{source.rate} > kMaxRatio * device.rate) {
     return false;

@@ -9,9 +9,9 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <bit>
 
 #include "platform/web/web_internal.h"
+#include "platform/widen.h"
 
 namespace platform::web {
 namespace {
@@ -75,19 +75,6 @@ EM_JS(void, zorvo_request_fullscreen, (int on), {
 });
 // clang-format on
 
-// The 8-bit value of the `mask` field of `pixel`, by bit replication.
-uint32_t Widen(uint32_t pixel, uint32_t mask) {
-  if (mask == 0) return 0;
-  const int shift = std::countr_zero(mask);
-  const int bits = std::bit_width(mask >> shift);
-  const uint32_t v = (pixel & mask) >> shift;
-  if (bits >= 8) return (v >> (bits - 8)) & 0xFF;
-  uint32_t out = 0;
-  int filled = 0;
-  for (; filled < 8; filled += bits) out = (out << bits) | v;
-  return (out >> (filled - 8)) & 0xFF;
-}
-
 // Expands the `width` x `height` area of `view` at (left, top) onto the
 // canvas; the parts outside the view are black.
 void PutArea(const PixelView& view, int64_t left, int64_t top, int width, int height) {
@@ -140,8 +127,8 @@ void BuildRgbaTable(std::vector<uint32_t>* table, uint32_t redMask, uint32_t gre
                     uint32_t blueMask) {
   table->resize(65536);
   for (uint32_t p = 0; p < 65536; ++p) {
-    (*table)[p] =
-        kOpaqueBlack | (Widen(p, blueMask) << 16) | (Widen(p, greenMask) << 8) | Widen(p, redMask);
+    (*table)[p] = kOpaqueBlack | (WidenChannel(p, blueMask) << 16) |
+                  (WidenChannel(p, greenMask) << 8) | WidenChannel(p, redMask);
   }
 }
 

@@ -377,3 +377,33 @@ test("coin_chase draws its PNG coin at twice the size, scores and chimes", async
   assert.equal(await status(page), "exit 0");
   await page.close();
 });
+
+// ---------------------------------------------------------------------------
+// Every page the build made
+
+// The pages listed on build-web/index.html.
+function pageNames() {
+  const index = readFileSync(join(pages, "index.html"), "utf8");
+  return [...index.matchAll(/href="([a-z0-9_]+)\/"/g)].map((m) => m[1]);
+}
+
+test("every program has a page that starts, draws, and ends on Escape", async (t) => {
+  const names = pageNames();
+  assert.ok(names.includes("dotfield") && names.length >= 6, `pages: ${names}`);
+  for (const name of names) {
+    await t.test(name, async () => {
+      const { page, console: lines, dialogs } = await open(name);
+      assert.equal(await status(page), "running", lines.join("\n"));
+      await frames(page, 5);
+      const shot = await canvasPixels(page);
+      let lit = 0;
+      for (let p = 0; p < shot.rgba.length; p += 4) if (shot.rgba[p] | shot.rgba[p + 1] | shot.rgba[p + 2]) ++lit;
+      assert.ok(lit > 100, `${name} shows ${lit} lit pixels`);
+      await page.keyboard.press("Escape");
+      await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("exit"));
+      assert.equal(await status(page), "exit 0");
+      assert.deepEqual(dialogs, []);
+      await page.close();
+    });
+  }
+});
