@@ -181,7 +181,10 @@ test("Dotfield shows the lattice turning, in 5-6-5 colours, and ends on Escape",
   }
   assert.ok(lit > 343 * 20, `only ${lit} lit pixels`);
 
-  await page.screenshot({ path: join(work, "dotfield-page.png") });
+  // The page as a visitor sees it: the canvas and the status line below it.
+  const box = await page.locator("#canvas").boundingBox();
+  await page.screenshot({ path: join(work, "dotfield-page.png"),
+                          clip: { x: box.x, y: box.y, width: box.width, height: box.height + 28 } });
   await page.keyboard.press("Escape");
   await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("exit"));
   assert.equal(await status(page), "exit 0");
