@@ -2,8 +2,9 @@
 // owns the loop: after start-up, one loop pass runs per animation frame
 // (display/loop.h), with the same order as WinMain's loop. When the loop ends,
 // or start-up fails, the page is told the exit code (Module.zorvoExit, which
-// shows "exit N"). The debug log lives in the page's file system as
-// "debug.txt"; what each pass added to it is also copied to the console.
+// shows "exit N"); a start-up that succeeds is told too (Module.zorvoRunning). The debug log lives
+// in the page's file system as "debug.txt"; what each pass added to it is also copied to the
+// console.
 #include <emscripten.h>
 
 #include <cstdio>
@@ -23,6 +24,10 @@ EM_JS(void, zorvo_echo_log, (const char* text, int length), {
   for (var i = 0; i < lines.length; ++i) {
     if (lines[i].trim() !== "") console.log("debug.txt: " + lines[i]);
   }
+});
+
+EM_JS(void, zorvo_running, (), {
+  if (typeof Module.zorvoRunning === "function") Module.zorvoRunning();
 });
 
 EM_JS(void, zorvo_exit, (int code), {
@@ -69,6 +74,7 @@ int main() {
     return -1;
   }
   EchoDebugLog();
+  zorvo_running();
   // One pass per animation frame; main does not return (the program lives on
   // in the page).
   emscripten_set_main_loop(Pass, 0, 1);

@@ -2,8 +2,8 @@
 // page loads with @font-face under the family name below before the program
 // starts, drawn at 13 pixels (13 points at 72 dpi, as natively) by the canvas
 // 2D context of an off-screen canvas. The line box is the font's rounded-up
-// ascent above the baseline and its rounded-up ascent plus descent in all:
-// 16 pixels, as natively.
+// ascent above the baseline and its rounded-up ascent plus descent in all,
+// from the font file's metrics that the page reads: 16 pixels, as natively.
 #include <emscripten.h>
 
 #include <mutex>
@@ -26,9 +26,17 @@ EM_JS(int, zorvo_font_open, (), {
   var context = canvas.getContext("2d", { willReadFrequently: true });
   if (!context) return 0;
   context.font = font;
-  var m = context.measureText("Hg");
-  var ascent = Math.ceil(m.fontBoundingBoxAscent);
-  var height = Math.ceil(m.fontBoundingBoxAscent + m.fontBoundingBoxDescent);
+  // From the font's own metrics when the page read them (rounded up as
+  // natively), else from the browser's.
+  var f = Module.zorvoFontMetrics, ascent, height;
+  if (f && f.unitsPerEm > 0) {
+    ascent = Math.ceil(13 * f.ascender / f.unitsPerEm);
+    height = Math.ceil(13 * (f.ascender - f.descender) / f.unitsPerEm);
+  } else {
+    var m = context.measureText("Hg");
+    ascent = Math.ceil(m.fontBoundingBoxAscent);
+    height = Math.ceil(m.fontBoundingBoxAscent + m.fontBoundingBoxDescent);
+  }
   if (!(ascent > 0 && height > 0)) return 0;
   Module.zorvoText = { canvas: canvas, context: context, font: font, ascent: ascent,
                        height: height };

@@ -193,6 +193,32 @@ test("Dotfield shows the lattice turning, in 5-6-5 colours, and ends on Escape",
   await page.close();
 });
 
+test("a hidden page stops presenting and presents again once shown", async () => {
+  const { page } = await open("dotfield");
+  await frames(page, 5);
+  // The page goes to the background: hidden, and the event that says so.
+  await page.evaluate(() => {
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
+    document.dispatchEvent(new Event("visibilitychange"));
+  });
+  await frames(page, 3);
+  const hidden = await canvasPixels(page);
+  await frames(page, 20);
+  const later = await canvasPixels(page);
+  assert.equal(Buffer.compare(hidden.rgba, later.rgba), 0, "a hidden page presented");
+  await page.evaluate(() => {
+    delete document.hidden;
+    document.dispatchEvent(new Event("visibilitychange"));
+  });
+  let shown = later;
+  for (let tries = 0; tries < 50 && Buffer.compare(shown.rgba, later.rgba) === 0; ++tries) {
+    await frames(page, 6);
+    shown = await canvasPixels(page);
+  }
+  assert.notEqual(Buffer.compare(shown.rgba, later.rgba), 0, "the page did not present again");
+  await page.close();
+});
+
 // ---------------------------------------------------------------------------
 // Typing and the mouse
 
@@ -209,7 +235,7 @@ async function textMask(page, x, y, width, text) {
     const context = probe.getContext("2d");
     context.font = '13px "Zorvo DejaVu Sans"';
     context.fillStyle = "#fff";
-    const ascent = Math.ceil(context.measureText("Hg").fontBoundingBoxAscent);
+    const ascent = Module.zorvoText.ascent;
     context.fillText(text, 0, ascent);
     const expected = context.getImageData(0, 0, width, 16).data;
     let a = "", b = "";
@@ -244,6 +270,8 @@ test("input_echo shows typed characters, Backspace and Return, and the mouse in 
   // The console's last two lines: the cursor's line at y 330, the one above at 312.
   assertSameText(await textMask(page, 10, 312, 120, "Zorvo 4"), "the line above");
   assertSameText(await textMask(page, 10, 330, 120, "ok"), "the cursor's line");
+  // The same 16-pixel line box as natively.
+  assert.equal(await page.evaluate(() => Module.zorvoText?.height), 16);
 
   // CSS draws the 640 x 360 canvas one and a half times as large: the mouse
   // is still in back-buffer pixels, and the box follows it there.
