@@ -1,8 +1,9 @@
-# Pages of the browser build. zorvo_web_page(NAME TARGET [DATA file@/name ...])
+# Pages of the browser build.
+#   zorvo_web_page(NAME TARGET [DATA file@/name ...] [FOLDER dir] [UNLISTED])
 # makes TARGET (an executable linked with zorvo_main) into
-# ${ZORVO_WEB_PAGES}/NAME/: index.html, NAME.js, NAME.wasm and NAME.data with
-# the DATA files preloaded into the page's file system (the program's working
-# directory, "/"). Beside the pages: fonts/ (the text font) and lib/ (the
+# ${ZORVO_WEB_PAGES}/NAME/ (or FOLDER/NAME/): index.html, NAME.js, NAME.wasm
+# and NAME.data with the DATA files preloaded into the page's file system (the
+# program's working directory, "/"). UNLISTED pages stay off the index page. Beside the pages: fonts/ (the text font) and lib/ (the
 # resampler), which every page loads.
 set(ZORVO_WEB_PAGES ${CMAKE_BINARY_DIR}/pages CACHE PATH "Where the browser pages are written")
 set(ZORVO_WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf CACHE FILEPATH
@@ -33,8 +34,13 @@ set(ZORVO_WEB_LINK_OPTIONS
 set(ZORVO_WEB_PAGE_LIST "" CACHE INTERNAL "")
 
 function(zorvo_web_page name target)
-  cmake_parse_arguments(PAGE "" "" "DATA" ${ARGN})
+  cmake_parse_arguments(PAGE "UNLISTED" "FOLDER" "DATA" ${ARGN})
+  set(ZORVO_PAGE_ROOT "..")
   set(dir ${ZORVO_WEB_PAGES}/${name})
+  if(PAGE_FOLDER)
+    set(ZORVO_PAGE_ROOT "../..")
+    set(dir ${ZORVO_WEB_PAGES}/${PAGE_FOLDER}/${name})
+  endif()
   file(MAKE_DIRECTORY ${dir})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} RUNTIME_OUTPUT_DIRECTORY ${dir})
   target_link_options(${target} PRIVATE ${ZORVO_WEB_LINK_OPTIONS})
@@ -45,7 +51,9 @@ function(zorvo_web_page name target)
   endforeach()
   set(ZORVO_PAGE_NAME ${name})
   configure_file(${PROJECT_SOURCE_DIR}/platform/web/page.html.in ${dir}/index.html @ONLY)
-  set(ZORVO_WEB_PAGE_LIST ${ZORVO_WEB_PAGE_LIST} ${name} CACHE INTERNAL "")
+  if(NOT PAGE_UNLISTED)
+    set(ZORVO_WEB_PAGE_LIST ${ZORVO_WEB_PAGE_LIST} ${name} CACHE INTERNAL "")
+  endif()
 endfunction()
 
 # The page that lists every program's page; call after the last zorvo_web_page.

@@ -302,6 +302,45 @@ test("input_echo shows typed characters, Backspace and Return, and the mouse in 
 });
 
 // ---------------------------------------------------------------------------
+// Full screen
+
+test("a full-screen program fills the page's screen, scaled with its aspect kept", async () => {
+  const { page, console: lines } = await open("tests/fullscreen_probe");
+  assert.equal(await status(page), "running", lines.join("\n"));
+  await frames(page, 3);
+  // The browser grants full screen at the user's first key press or click.
+  await page.keyboard.press("Shift");
+  await page.waitForFunction(() => document.fullscreenElement === document.getElementById("canvas"),
+                             null, { timeout: 5000 });
+  await frames(page, 3);
+  const view = await page.evaluate(() => {
+    const c = document.getElementById("canvas"), r = c.getBoundingClientRect();
+    return { width: c.width, height: c.height, left: r.left, top: r.top, cssWidth: r.width,
+             cssHeight: r.height, screenWidth: window.innerWidth, screenHeight: window.innerHeight };
+  });
+  assert.deepEqual([view.width, view.height], [320, 200]);
+  assert.deepEqual([view.cssWidth, view.cssHeight], [view.screenWidth, view.screenHeight]);
+
+  // The picture is 320 x 200 scaled by the smaller ratio and centred: the
+  // mouse over its pixel (240, 50) is at (240, 50) in the back buffer.
+  const scale = Math.min(view.cssWidth / 320, view.cssHeight / 200);
+  const left = view.left + (view.cssWidth - 320 * scale) / 2;
+  const top = view.top + (view.cssHeight - 200 * scale) / 2;
+  await page.mouse.move(left + 240.5 * scale, top + 50.5 * scale);
+  await frames(page, 3);
+  const shot = await canvasPixels(page);
+  const at = (x, y) => Array.from(shot.rgba.subarray(4 * (y * 320 + x), 4 * (y * 320 + x) + 3));
+  assert.deepEqual(at(240, 50), [255, 255, 255]);
+  assert.deepEqual(at(236, 50), [0, 0, 255]);
+  assert.deepEqual(at(100, 100), [255, 0, 0]);
+  assert.deepEqual(at(200, 100), [0, 0, 255]);
+  await page.keyboard.press("Escape");
+  await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("exit"));
+  assert.equal(await status(page), "exit 0");
+  await page.close();
+});
+
+// ---------------------------------------------------------------------------
 // Sound
 
 test("the sound example's tone comes out of Web Audio at its own pitch", async () => {
