@@ -38,15 +38,15 @@ function treeCpu(root) {
   return total;
 }
 
+const onPath = spawnSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).stdout.trim();
 const browser = await chromium.launch({
-  executablePath: process.env.ZORVO_CHROMIUM || "/usr/bin/chromium",
+  executablePath: process.env.ZORVO_CHROMIUM || onPath || "/usr/bin/chromium",
   headless: true,
   args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
          "--disable-component-update", "--disable-sync",
          "--autoplay-policy=no-user-gesture-required"],
 });
-// Playwright starts the browser itself: its process is the child of this one
-// whose command is the browser.
+// Playwright starts the browser as a child of this process.
 const me = process.pid;
 const page = await browser.newPage({ viewport: { width: 1000, height: 600 } });
 const cdp = await page.context().newCDPSession(page);
