@@ -5,8 +5,8 @@
 // samples change, the buffer converts a copy of them to the device format
 // (signed 16-bit at the device's rate and channel count) with the build's
 // converter (ConvertToDevice below), and hands the copy to its `Voice`. The
-// mixer then only scales and adds voices, so a sound that is played many times is resampled
-// once, not on every play.
+// mixer then only scales and adds voices, so a sound that is played many
+// times is resampled once, not on every play.
 //
 // Threads: Mix runs on the audio thread (sdl) or inside sim::PullAudio (sim).
 // Every other access to a Voice's fields, and Attach/Detach/SetDeviceFormat,
