@@ -10,22 +10,30 @@ namespace blit {
 namespace {
 
 constexpr KernelEntry kPlain[] = {
+#ifndef __EMSCRIPTEN__
     {"plain_16_avx2", Isa::Avx2, plain_16_avx2},
+#endif
     {"plain_16_sse2", Isa::Sse2, plain_16_sse2},
     {"plain_16_scalar", Isa::None, plain_16_scalar},
 };
 constexpr KernelEntry kMasked[] = {
+#ifndef __EMSCRIPTEN__
     {"masked_16_avx2", Isa::Avx2, masked_16_avx2},
+#endif
     {"masked_16_sse2", Isa::Sse2, masked_16_sse2},
     {"masked_16_scalar", Isa::None, masked_16_scalar},
 };
 constexpr KernelEntry kAlpha[] = {
+#ifndef __EMSCRIPTEN__
     {"alpha_16_avx2", Isa::Avx2, alpha_16_avx2},
+#endif
     {"alpha_16_sse2", Isa::Sse2, alpha_16_sse2},
     {"alpha_16_scalar", Isa::None, alpha_16_scalar},
 };
 constexpr KernelEntry kAdditive[] = {
+#ifndef __EMSCRIPTEN__
     {"additive_16_avx2", Isa::Avx2, additive_16_avx2},
+#endif
     {"additive_16_sse2", Isa::Sse2, additive_16_sse2},
     {"additive_16_scalar", Isa::None, additive_16_scalar},
 };
@@ -111,6 +119,11 @@ KernelList AdditiveKernels() {
 }
 
 bool CpuHas(Isa isa) {
+#ifdef __EMSCRIPTEN__
+  // WebAssembly: the SSE2 kernels were compiled to its 128-bit SIMD, which
+  // every browser that runs the program has; there are no AVX2 kernels.
+  return isa == Isa::None || isa == Isa::Sse2;
+#else
   __builtin_cpu_init();  // may run before the constructors that set up the cpu model
   switch (isa) {
     case Isa::None:
@@ -121,6 +134,7 @@ bool CpuHas(Isa isa) {
       return __builtin_cpu_supports("avx2");
   }
   return false;
+#endif
 }
 
 }  // namespace blit

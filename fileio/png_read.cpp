@@ -71,10 +71,6 @@ bool Fail(std::string& why, const char* reason, int error = 0) {
 
 namespace png_read {
 
-bool IsPng(const uint8_t* bytes, size_t size) {
-  return size >= sizeof kSignature && std::memcmp(bytes, kSignature, sizeof kSignature) == 0;
-}
-
 bool Decode(const uint8_t* bytes, size_t size, uint64_t maxPixels, Image& out, std::string& why) {
   Context ctx(spng_ctx_new(0));
   if (ctx == nullptr) return Fail(why, "Not enough memory to decode the PNG file.");

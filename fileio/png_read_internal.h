@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "draw/image.h"
@@ -13,7 +14,9 @@ namespace png_read {
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 // True when `bytes` starts with the PNG signature.
-bool IsPng(const uint8_t* bytes, size_t size);
+inline bool IsPng(const uint8_t* bytes, size_t size) {
+  return size >= sizeof kSignature && std::memcmp(bytes, kSignature, sizeof kSignature) == 0;
+}
 
 // Decodes the PNG file held in `bytes` into `out`, an empty image, as 24-bit
 // red, green, blue pixels (IMAGE_24) and, when the file has alpha (an alpha

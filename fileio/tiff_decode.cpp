@@ -1,4 +1,6 @@
+#if ZORVO_HAVE_ZLIB
 #include <zlib.h>
+#endif
 
 #include <climits>
 #include <cstring>
@@ -32,8 +34,9 @@ void StoreSample(uint8_t* p, int bytes, bool bigEndian, uint64_t v) {
 }  // namespace
 
 bool Supported(uint32_t compression) {
-  return compression == kNone || compression == kPackBits || compression == kDeflate ||
-         compression == kDeflateOld || compression == kLzw;
+  // A build without zlib (the browser's) refuses Deflate strips.
+  const bool deflate = ZORVO_HAVE_ZLIB && (compression == kDeflate || compression == kDeflateOld);
+  return compression == kNone || compression == kPackBits || deflate || compression == kLzw;
 }
 
 uint64_t MaxRatio(uint32_t compression) {
@@ -165,11 +168,13 @@ void UndoHorizontalDifferences(uint8_t* row, uint32_t width, int samples, int sa
 StripDecoder::StripDecoder() : stream_(nullptr) {}
 
 StripDecoder::~StripDecoder() {
+#if ZORVO_HAVE_ZLIB
   if (stream_ != nullptr) {
     z_stream* z = static_cast<z_stream*>(stream_);
     inflateEnd(z);
     delete z;
   }
+#endif
 }
 
 bool StripDecoder::Decode(uint32_t compression, const uint8_t* in, size_t size, uint8_t* out,
@@ -196,6 +201,10 @@ bool StripDecoder::Decode(uint32_t compression, const uint8_t* in, size_t size, 
 }
 
 bool StripDecoder::Inflate(const uint8_t* in, size_t size, uint8_t* out, size_t expected) {
+#if !ZORVO_HAVE_ZLIB
+  (void)in, (void)size, (void)out, (void)expected;
+  return false;
+#else
   z_stream* z = static_cast<z_stream*>(stream_);
   if (z == nullptr) {
     z = new (std::nothrow) z_stream{};
@@ -229,6 +238,7 @@ bool StripDecoder::Inflate(const uint8_t* in, size_t size, uint8_t* out, size_t 
     if (result == Z_STREAM_END) return z->avail_out == 0 && outLeft == 0;
     if (result != Z_OK) return false;  // damaged data, or no more input
   }
+#endif
 }
 
 }  // namespace tiff_decode

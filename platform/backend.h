@@ -12,7 +12,7 @@
 // only what it does differently and the shared layer never asks whether a
 // service exists. All calls come from the main thread unless said otherwise.
 //
-// Choosing a backend: the default is "sdl". A program (usually a test) names
+// Choosing a backend: the default is "sdl" ("web" in the browser). A program (usually a test) names
 // another one with UseBackend("sim") before the entry point runs; after that
 // CurrentBackend() returns it for the rest of the process.
 #pragma once
@@ -237,7 +237,7 @@ class Backend {
 // Choosing the backend.
 
 // The backend in use. The first call without an earlier UseBackend creates the
-// default, "sdl". When the chosen backend is not available, a stand-in that
+// default, the table's first row. When the chosen backend is not available, a stand-in that
 // fails every operation cleanly (start-up cannot create a window) is used.
 Backend& CurrentBackend();
 // Selects the backend named `name` from the registry (backend_registry.cpp).
@@ -250,7 +250,8 @@ struct BackendEntry {
   const char* name;                      // the name UseBackend takes
   std::unique_ptr<Backend> (*create)();  // makes the backend
 };
-// The registry table, ending with a row whose name is null.
+// The registry table of the build, default first, ending with a row whose
+// name is null.
 extern const BackendEntry kBackends[];
 
 }  // namespace platform

@@ -1,9 +1,10 @@
-// The table of backends and the run-time choice among them.
+// The run-time choice among the backends of the build's table (backends.cpp
+// natively, web/web_backends.cpp in the browser).
 //
-// Each row names a backend and its factory. The default, "sdl", is used unless
-// a program selects another before the entry point runs. A backend named but
-// not in the table is replaced by a stand-in that refuses to create windows,
-// so start-up fails with a report instead of crashing.
+// The table's first row is the default, used unless a program selects another
+// before the entry point runs. A backend named but not in the table is
+// replaced by a stand-in that refuses to create windows, so start-up fails
+// with a report instead of crashing.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -14,22 +15,7 @@
 
 namespace platform {
 
-namespace sim {
-std::unique_ptr<Backend> CreateBackend();
-}  // namespace sim
-namespace sdl {
-std::unique_ptr<Backend> CreateBackend();
-}  // namespace sdl
-
-const BackendEntry kBackends[] = {
-    {"sdl", &sdl::CreateBackend},
-    {"sim", &sim::CreateBackend},
-    {nullptr, nullptr},
-};
-
 namespace {
-
-constexpr const char* kDefaultBackend = "sdl";
 
 // Stands in for a backend that is not built into this program: a 16-bit
 // desktop on which no window, draw device or sound output can be created.
@@ -84,7 +70,7 @@ void Create(const char* name) {
 
 Backend& CurrentBackend() {
   Selection& s = Current();
-  if (!s.backend) Create(kDefaultBackend);
+  if (!s.backend) Create(kBackends[0].name);
   return *s.backend;
 }
 

@@ -3,10 +3,10 @@
 // A sound buffer (platform/dsound.h) keeps its samples in its own PCM format:
 // 8-bit unsigned or 16-bit signed, mono or stereo, at any rate. Whenever those
 // samples change, the buffer converts a copy of them to the device format
-// (signed 16-bit at the device's rate and channel count) with SDL's
-// SDL_AudioStream, and hands the copy to its `Voice`. The mixer then only
-// scales and adds voices, so a sound that is played many times is resampled
-// once, not on every play.
+// (signed 16-bit at the device's rate and channel count) with the build's
+// converter (ConvertToDevice below), and hands the copy to its `Voice`. The
+// mixer then only scales and adds voices, so a sound that is played many
+// times is resampled once, not on every play.
 //
 // Threads: Mix runs on the audio thread (sdl) or inside sim::PullAudio (sim).
 // Every other access to a Voice's fields, and Attach/Detach/SetDeviceFormat,
@@ -72,10 +72,16 @@ Mixer& TheMixer();
 
 // Converts `bytes` bytes of samples in `source` format (only whole frames are
 // used) to signed 16-bit samples in `device` format, replacing `out`, which
-// then holds DeviceFramesFor(frames) frames. Uses SDL_AudioStream. False when
-// SDL cannot build the conversion or memory runs out; `out` is then empty.
+// then holds DeviceFramesFor(frames) frames. Natively SDL's SDL_AudioStream
+// does it (convert_sdl.cpp), in the browser the page's resampler
+// (web/web_convert.cpp). False when the conversion cannot be built or memory
+// runs out; `out` is then empty.
 bool ConvertToDevice(const uint8_t* data, size_t bytes, PcmFormat source, AudioFormat device,
                      std::vector<int16_t>* out);
+
+// True when ConvertToDevice can convert `source` to `device` at all: 8- or
+// 16-bit, one or two channels, positive rates.
+bool CanConvert(PcmFormat source, AudioFormat device);
 
 // The device frames that `sourceFrames` frames at `sourceRate` last at
 // `deviceRate`, rounded up.

@@ -166,6 +166,27 @@ constexpr int VK_OEM_4 = 0xDB;       // [
 constexpr int VK_OEM_5 = 0xDC;       // backslash
 constexpr int VK_OEM_6 = 0xDD;       // ]
 constexpr int VK_OEM_7 = 0xDE;       // '
+constexpr int VK_SNAPSHOT = 0x2C;    // Print Screen
+constexpr int VK_LWIN = 0x5B;        // left Windows key
+constexpr int VK_RWIN = 0x5C;        // right Windows key
+constexpr int VK_APPS = 0x5D;        // the context-menu key
+constexpr int VK_NUMPAD0 = 0x60;     // keypad 0..9 are 0x60..0x69
+constexpr int VK_MULTIPLY = 0x6A;    // keypad *
+constexpr int VK_ADD = 0x6B;         // keypad +
+constexpr int VK_SUBTRACT = 0x6D;    // keypad -
+constexpr int VK_DECIMAL = 0x6E;     // keypad .
+constexpr int VK_DIVIDE = 0x6F;      // keypad /
+constexpr int VK_F13 = 0x7C;         // F13..F24 are 0x7C..0x87
+constexpr int VK_NUMLOCK = 0x90;     // Num Lock
+constexpr int VK_SCROLL = 0x91;      // Scroll Lock
+constexpr int VK_OEM_102 = 0xE2;     // the extra key beside left Shift
+
+// Button and modifier flags of the mouse messages' wParam.
+constexpr WPARAM MK_LBUTTON = 0x0001;  // left button held
+constexpr WPARAM MK_RBUTTON = 0x0002;  // right button held
+constexpr WPARAM MK_SHIFT = 0x0004;    // Shift held
+constexpr WPARAM MK_CONTROL = 0x0008;  // Control held
+constexpr WPARAM MK_MBUTTON = 0x0010;  // middle button held
 
 // ---------------------------------------------------------------------------
 // Window manager and device-context operations

@@ -1,25 +1,19 @@
-// Text rasterisation over SDL2_ttf, with the font located through fontconfig.
+// Text rasterisation: the glyph coverage of the build's font (text_font.h)
+// blended into 16-bit pixels, clipped to the buffer.
 #include "platform/text.h"
-
-#include <SDL.h>
-#include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <mutex>
 #include <string>
+
+#include "platform/text_font.h"
 
 namespace platform::text {
 namespace {
 
 // ---------------------------------------------------------------------------
 // Types
-
-constexpr const char* kFamily = "DejaVu Sans";
-// 13 points at SDL_ttf's 72 dpi give a 16-pixel line box.
-constexpr int kPointSize = 13;
 
 // One colour channel of a 16-bit pixel: where it sits and how wide it is.
 struct Channel {
@@ -28,63 +22,8 @@ struct Channel {
   int bits = 0;
 };
 
-struct FontState {
-  std::once_flag once;
-  TTF_Font* font = nullptr;  // kept open for the life of the process
-};
-
-FontState& State() {
-  static FontState* state = new FontState;  // never destroyed: usable during exit
-  return *state;
-}
-
 // ---------------------------------------------------------------------------
 // Internal helpers
-
-// The file of the regular face of kFamily, or empty when fontconfig has no
-// face of that family (its best match for a missing family is some other
-// font, which is not accepted).
-std::string FindFontFile() {
-  if (!FcInit()) return {};
-  std::string file;
-  FcPattern* pattern = FcPatternCreate();
-  if (pattern == nullptr) return {};
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFamily));
-  FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  if (match != nullptr) {
-    bool familyMatches = false;
-    FcChar8* family = nullptr;
-    for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
-      if (std::strcmp(reinterpret_cast<const char*>(family), kFamily) == 0) familyMatches = true;
-    }
-    FcChar8* path = nullptr;
-    if (familyMatches && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
-      file = reinterpret_cast<const char*>(path);
-    }
-    FcPatternDestroy(match);
-  }
-  FcPatternDestroy(pattern);
-  return file;
-}
-
-TTF_Font* Font() {
-  FontState& state = State();
-  std::call_once(state.once, [&state] {
-    if (TTF_WasInit() == 0 && TTF_Init() != 0) return;
-    const std::string file = FindFontFile();
-    // Only the path is needed: fontconfig's caches go now rather than stay
-    // allocated (and reported as leaked) for the rest of the process.
-    FcFini();
-    if (file.empty()) return;
-    state.font = TTF_OpenFont(file.c_str(), kPointSize);
-  });
-  return state.font;
-}
 
 // A contiguous mask of at most 8 bits (or none); false for anything else.
 bool MakeChannel(uint32_t mask, Channel* channel) {
@@ -136,12 +75,9 @@ inline uint16_t* Row(uint8_t* pixels, int pitchBytes, int y) {
 
 bool MeasureText(const char* text, int length, int* width, int* height) {
   if (text == nullptr || length < 0) return false;
-  TTF_Font* font = Font();
-  if (font == nullptr) return false;
   const std::string line(text, strnlen(text, static_cast<size_t>(length)));
-  int w = 0;
-  int h = TTF_FontHeight(font);
-  if (!line.empty() && TTF_SizeText(font, line.c_str(), &w, &h) != 0) return false;
+  int w = 0, h = 0;
+  if (!LineBox(line, &w, &h)) return false;
   if (width != nullptr) *width = w;
   if (height != nullptr) *height = h;
   return true;
@@ -158,34 +94,30 @@ bool DrawText16(uint8_t* pixels, int width, int height, int pitchBytes, uint32_t
       !MakeChannel(blueMask, &blue)) {
     return false;
   }
-  TTF_Font* font = Font();
-  if (font == nullptr) return false;
+  if (!FontReady()) return false;
 
   const std::string line(text, strnlen(text, static_cast<size_t>(length)));
   if (line.empty()) return true;  // an empty line box: nothing to draw or fill
 
-  // White glyphs: the alpha channel of the result is the coverage.
-  SDL_Surface* glyphs = TTF_RenderText_Blended(font, line.c_str(), SDL_Color{255, 255, 255, 255});
-  if (glyphs == nullptr) return false;
-  SDL_Surface* argb = glyphs;
-  if (glyphs->format->format != SDL_PIXELFORMAT_ARGB8888) {
-    argb = SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(glyphs);
-    if (argb == nullptr) return false;
+  LineCoverage glyphs;
+  if (!RenderLine(line, &glyphs)) return false;
+  if (glyphs.width < 0 || glyphs.height < 0 ||
+      glyphs.alpha.size() <
+          static_cast<size_t>(glyphs.width) * static_cast<size_t>(glyphs.height)) {
+    return false;
   }
 
   int x0, y0, x1, y1;
-  if (ClipBox(x, y, argb->w, argb->h, width, height, &x0, &y0, &x1, &y1)) {
+  if (ClipBox(x, y, glyphs.width, glyphs.height, width, height, &x0, &y0, &x1, &y1)) {
     const uint32_t r = color & 0xFF, g = (color >> 8) & 0xFF, b = (color >> 16) & 0xFF;
     const uint32_t keep = ~(redMask | greenMask | blueMask) & 0xFFFFu;
-    const auto* coverage = static_cast<const uint8_t*>(argb->pixels);
     for (int row = y0; row < y1; ++row) {
       uint16_t* out = Row(pixels, pitchBytes, row);
-      const auto* in = reinterpret_cast<const uint32_t*>(
-          coverage + static_cast<size_t>(row - y) * static_cast<size_t>(argb->pitch));
+      const uint8_t* in =
+          glyphs.alpha.data() + static_cast<size_t>(row - y) * static_cast<size_t>(glyphs.width);
       for (int col = x0; col < x1; ++col) {
         uint32_t pixel = transparent ? out[col] : 0u;
-        const uint32_t alpha = in[col - x] >> 24;
+        const uint32_t alpha = in[col - x];
         if (alpha == 0) {
           out[col] = static_cast<uint16_t>(pixel);
           continue;
@@ -196,7 +128,6 @@ bool DrawText16(uint8_t* pixels, int width, int height, int pitchBytes, uint32_t
       }
     }
   }
-  SDL_FreeSurface(argb);
   return true;
 }
 

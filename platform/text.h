@@ -1,7 +1,7 @@
 // Text rasterisation shared by the backends: draws a line of text into a
 // 16-bit pixel buffer, as the device-context text output of both backends
-// does. The font is DejaVu Sans (looked up by family name through fontconfig),
-// about 16 pixels tall, opened once on first use and kept for the process.
+// does. The font is DejaVu Sans (see text_font.h for where each build gets
+// it), a 16-pixel line, opened once on first use and kept for the process.
 #pragma once
 
 #include <cstdint>

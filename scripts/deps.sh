@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Zorvo need, when any
 # is missing. Used by scripts/test.sh, scripts/demo.sh and .ci/run.
+#   scripts/deps.sh [PACKAGE...]   packages named are installed instead of
+#                                  the list (scripts/web.sh names its own)
 set -euo pipefail
 
 PACKAGES=(
@@ -14,6 +16,9 @@ PACKAGES=(
   doxygen
   libspng-dev libsndfile1-dev libmp3lame-dev  # sndfile.pc names -lmp3lame for static links
 )
+if [ $# -gt 0 ]; then
+  PACKAGES=("$@")
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

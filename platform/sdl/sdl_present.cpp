@@ -13,7 +13,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +21,7 @@
 #include <thread>
 
 #include "platform/sdl/sdl_internal.h"
+#include "platform/widen.h"
 
 namespace platform::sdl {
 namespace {
@@ -37,21 +37,9 @@ constexpr int kDefaultRefreshHz = 60;
 // ---------------------------------------------------------------------------
 // Internal helpers
 
-// The 8-bit value of the `mask` field of `pixel`, by bit replication: the
-// field's bits repeated from the top down until 8 bits are filled.
+// The 8-bit value of the `mask` field of `pixel`, by bit replication.
 uint32_t Expand(uint32_t pixel, uint32_t mask) {
-  if (mask == 0) return 0;
-  const int shift = std::countr_zero(mask);
-  const int bits = std::bit_width(mask >> shift);
-  const uint32_t v = (pixel & mask) >> shift;
-  if (bits >= 8) return (v >> (bits - 8)) & 0xFF;
-  uint32_t out = 0;
-  int filled = 0;
-  while (filled < 8) {
-    out = (out << bits) | v;
-    filled += bits;
-  }
-  return (out >> (filled - 8)) & 0xFF;
+  return WidenChannel(pixel, mask);
 }
 
 // A texture of the given size for `w`, made when missing or of another size.

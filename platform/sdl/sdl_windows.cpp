@@ -14,32 +14,6 @@ namespace platform::sdl {
 namespace {
 
 // ---------------------------------------------------------------------------
-// Types
-
-// Button and modifier flags of mouse messages' wParam.
-constexpr WPARAM MK_LBUTTON = 0x0001;
-constexpr WPARAM MK_RBUTTON = 0x0002;
-constexpr WPARAM MK_SHIFT = 0x0004;
-constexpr WPARAM MK_CONTROL = 0x0008;
-constexpr WPARAM MK_MBUTTON = 0x0010;
-
-// Virtual-key codes the layer's header does not name.
-constexpr int VK_SNAPSHOT = 0x2C;
-constexpr int VK_LWIN = 0x5B;
-constexpr int VK_RWIN = 0x5C;
-constexpr int VK_APPS = 0x5D;
-constexpr int VK_NUMPAD0 = 0x60;
-constexpr int VK_MULTIPLY = 0x6A;
-constexpr int VK_ADD = 0x6B;
-constexpr int VK_SUBTRACT = 0x6D;
-constexpr int VK_DECIMAL = 0x6E;
-constexpr int VK_DIVIDE = 0x6F;
-constexpr int VK_F13 = 0x7C;
-constexpr int VK_NUMLOCK = 0x90;
-constexpr int VK_SCROLL = 0x91;
-constexpr int VK_OEM_102 = 0xE2;
-
-// ---------------------------------------------------------------------------
 // Internal helpers
 
 // Two coordinates packed in the signed 16-bit halves of an lParam. A value

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Dotfield in the browser against Dotfield on the native sdl backend, in the
+# same run: frames per second, CPU per second and CPU per frame of each, for
+# SECONDS seconds after a warm-up. The browser is headless Chromium (every
+# one of its processes counted, the page's script time beside it); the native
+# demo runs in a window under Xvfb with openbox, its presents counted by a
+# preloaded shim (bench/present_count.c). Both are paced to 60 frames a second
+# by what they run on, so the CPU figures are the comparison.
+#   scripts/bench_web.sh [SECONDS]   (default 10)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+seconds=${1:-10}
+case "$seconds" in '' | *[!0-9]*)
+  echo "usage: $0 [SECONDS]" >&2
+  exit 2
+  ;;
+esac
+
+scripts/web.sh build >/dev/null
+scripts/deps.sh
+. scripts/jobs.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs" --target dotfield dotfield_audio_probe >/dev/null
+work=$(mktemp -d)
+server="" xvfb="" wm="" demo=""
+cleanup() {
+  for pid in $demo $wm $xvfb $server; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# ---- The browser: the pages served on a free port.
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web >/dev/null 2>&1 &
+server=$!
+for _ in $(seq 50); do
+  python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/')" 2>/dev/null && break
+  sleep 0.1
+done
+web=$(node bench/web_frames.mjs "http://127.0.0.1:$port/dotfield/" "$seconds")
+
+# ---- Native: the sdl backend in a window under Xvfb.
+cc -O2 -shared -fPIC bench/present_count.c -o "$work/present_count.so" -ldl
+numberfile=$work/display
+Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$numberfile" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n 1 "$numberfile")"
+openbox >/dev/null 2>&1 &
+wm=$!
+sleep 0.5
+if [ -z "${SDL_AUDIODRIVER:-}" ] && ! build/app/dotfield_audio_probe >/dev/null 2>&1; then
+  export SDL_AUDIODRIVER=dummy
+fi
+export ZORVO_PRESENT_COUNT=$work/presents
+(cd build/app && exec env LD_PRELOAD="$work/present_count.so" ./dotfield) &
+demo=$!
+sleep 2  # the same warm-up as the page's
+cpu_of() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+presents_of() { kill -USR1 "$demo"; sleep 0.1; cat "$ZORVO_PRESENT_COUNT"; }
+ticks=$(getconf CLK_TCK)
+c0=$(cpu_of "$demo"); p0=$(presents_of); t0=$(date +%s.%N)
+sleep "$seconds"
+c1=$(cpu_of "$demo"); p1=$(presents_of); t1=$(date +%s.%N)
+
+python3 - "$web" "$c0" "$c1" "$p0" "$p1" "$t0" "$t1" "$ticks" <<'PY'
+import json, sys
+web = json.loads(sys.argv[1])
+c0, c1, p0, p1, t0, t1, ticks = map(float, sys.argv[2:])
+native = {"frames": p1 - p0, "seconds": t1 - t0, "cpu": (c1 - c0) / ticks}
+print(f"Dotfield, {web['seconds']:.1f} s each after a 2 s warm-up")
+print(f"{'':28}{'frames/s':>10}{'CPU %':>9}{'CPU ms/frame':>14}{'script ms/frame':>17}")
+for name, r in (("browser (web, Chromium)", web), ("native (sdl, Xvfb)", native)):
+    fps = r["frames"] / r["seconds"]
+    cpu = 100 * r["cpu"] / r["seconds"]
+    per = 1000 * r["cpu"] / r["frames"] if r["frames"] else float("nan")
+    script = f"{1000 * r['script'] / r['frames']:.2f}" if "script" in r and r["frames"] else "-"
+    print(f"{name:28}{fps:>10.1f}{cpu:>9.1f}{per:>14.2f}{script:>17}")
+w = 1000 * web["cpu"] / web["frames"]
+n = 1000 * native["cpu"] / native["frames"] if native["frames"] else float("nan")
+print(f"browser / native CPU per frame: {w / n:.2f}")
+PY

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The browser build of Dotfield and the examples.
+#   scripts/web.sh build   installs what is missing (Debian emscripten,
+#                          chromium, fonts-dejavu-core; the npm packages of
+#                          platform/web/ and tests/web/, exactly as locked),
+#                          then writes one page per program under build-web/:
+#                          build-web/dotfield/index.html, build-web/NAME/ for
+#                          each example, build-web/index.html listing them
+#   scripts/web.sh serve   serves build-web/ on 127.0.0.1, port 8080 unless
+#                          ZORVO_WEB_PORT names another, and prints the address
+# The CMake tree of the build is build-web/cmake/; the native build in build/
+# is not touched.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+out=$root/build-web
+
+install_packages() {
+  local wanted=(emscripten chromium fonts-dejavu-core g++ pkg-config libspng-dev)
+  # node and npm may come from elsewhere than Debian; only missing ones are
+  # installed from it.
+  command -v node >/dev/null 2>&1 || wanted+=(nodejs)
+  command -v npm >/dev/null 2>&1 || wanted+=(npm)
+  command -v python3 >/dev/null 2>&1 || wanted+=(python3)
+  scripts/deps.sh "${wanted[@]}"
+}
+
+# npm ci of a folder's package.json and package-lock.json into `dest`: the
+# locked versions only, with no install scripts run.
+install_npm() {
+  local from=$1 dest=$2
+  mkdir -p "$dest"
+  if [ -f "$dest/node_modules/.package-lock.json" ] &&
+     cmp -s "$from/package-lock.json" "$dest/node_modules/.zorvo-lock"; then
+    return 0  # installed from this lockfile already
+  fi
+  if [ "$(cd "$from" && pwd)" != "$(cd "$dest" && pwd)" ]; then
+    cp "$from/package.json" "$from/package-lock.json" "$dest/"
+  fi
+  (cd "$dest" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+  cp "$from/package-lock.json" "$dest/node_modules/.zorvo-lock"
+}
+
+build() {
+  install_packages
+  install_npm platform/web "$out/npm"
+  install_npm tests/web tests/web
+  # Emscripten's linker needs Debian's acorn, which node finds only here.
+  export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+  # shellcheck source=scripts/jobs.sh
+  source scripts/jobs.sh
+  # Other builds share the machine: at most 4 jobs unless ZORVO_JOBS says.
+  [ -z "${ZORVO_JOBS:-}" ] && [ "$jobs" -gt 4 ] && jobs=4
+  # The coin-chase example's generator writes its PNG with libspng, which the
+  # browser compiler does not have: it is built for this machine.
+  mkdir -p "$out/tools"
+  if [ ! -x "$out/tools/make_coin_assets" ] ||
+     [ examples/make_coin_assets.cpp -nt "$out/tools/make_coin_assets" ] ||
+     [ examples/wav_file.h -nt "$out/tools/make_coin_assets" ]; then
+    # shellcheck disable=SC2046
+    c++ -O2 -std=c++20 -I. examples/make_coin_assets.cpp $(pkg-config --cflags --libs spng) -lm \
+      -o "$out/tools/make_coin_assets"
+  fi
+  # The generators of the dot image and the tone run under the machine's node.
+  emcmake cmake -S . -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)" \
+    -DZORVO_WEB_PAGES="$out" -DZORVO_WEB_COIN_ASSETS="$out/tools/make_coin_assets" \
+    -DZORVO_WEB_RESAMPLER="$out/npm/node_modules/@alexanderolsen/libsamplerate-js/dist/libsamplerate.js" \
+    >/dev/null
+  cmake --build "$out/cmake" -j "$jobs"
+  echo "Pages in $out: $(cd "$out" && ls -d */index.html | sed 's,/index.html,,' | tr '\n' ' ')"
+}
+
+serve() {
+  local port=${ZORVO_WEB_PORT:-8080}
+  if [ ! -f "$out/dotfield/index.html" ]; then
+    echo "No pages yet: run scripts/web.sh build first." >&2
+    exit 1
+  fi
+  echo "Dotfield: http://127.0.0.1:$port/dotfield/"
+  echo "All pages: http://127.0.0.1:$port/"
+  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$out"
+}
+
+case "${1:-}" in
+  build) build ;;
+  serve) serve ;;
+  *)
+    echo "usage: scripts/web.sh build|serve" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,479 @@
+// Dotfield and the examples in headless Chromium, driven by playwright-core:
+// the pages of build-web/ served from this process on a free port.
+//   node --test tests/web/browser_test.mjs
+// Environment: ZORVO_WEB_PAGES (the pages, default build-web/),
+// ZORVO_SHOT_CHECK (the native dotfield_shot_check program), ZORVO_WEB_WORK
+// (where screenshots and frames go), ZORVO_CHROMIUM (the browser, default
+// chromium on PATH).
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { createServer } from "node:http";
+import { mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { dirname, extname, join, normalize, resolve, sep } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const pages = resolve(process.env.ZORVO_WEB_PAGES ?? join(here, "../../build-web"));
+const work = resolve(process.env.ZORVO_WEB_WORK ?? join(pages, "test-work"));
+mkdirSync(work, { recursive: true });
+
+// ---------------------------------------------------------------------------
+// The server: static files under `pages`, nothing outside it.
+
+const types = {
+  ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
+  ".data": "application/octet-stream", ".ttf": "font/ttf",
+};
+
+function serve(root) {
+  const server = createServer((request, response) => {
+    const path = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    let file = normalize(join(root, path));
+    if (file !== root && !file.startsWith(root + sep)) {
+      response.writeHead(403).end();
+      return;
+    }
+    try {
+      if (statSync(file).isDirectory()) file = join(file, "index.html");
+      const body = readFileSync(file);
+      response.writeHead(200, { "Content-Type": types[extname(file)] ?? "application/octet-stream" });
+      response.end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  return new Promise((done) => server.listen(0, "127.0.0.1", () => done(server)));
+}
+
+// ---------------------------------------------------------------------------
+// The browser and pages.
+
+let server;
+let browser;
+let base;
+
+function chromiumPath() {
+  if (process.env.ZORVO_CHROMIUM) return process.env.ZORVO_CHROMIUM;
+  const found = spawnSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" });
+  return found.stdout.trim() || "/usr/bin/chromium";
+}
+
+before(async () => {
+  server = await serve(pages);
+  base = `http://127.0.0.1:${server.address().port}`;
+  browser = await chromium.launch({
+    executablePath: chromiumPath(),
+    headless: true,
+    // The machine's network is closed: no background connections. Web Audio
+    // starts without a user's gesture.
+    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync",
+           "--autoplay-policy=no-user-gesture-required"],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+// Opens build-web/NAME/ and waits until the program runs. The page's console
+// lines and message boxes are kept on the returned record.
+async function open(name, { beforeLoad } = {}) {
+  const page = await browser.newPage({ viewport: { width: 1000, height: 700 } });
+  const record = { page, console: [], dialogs: [] };
+  page.on("console", (m) => record.console.push(m.text()));
+  page.on("pageerror", (e) => record.console.push(`page error: ${e.message}`));
+  page.on("dialog", async (d) => {
+    record.dialogs.push(d.message());
+    await d.accept();
+  });
+  if (beforeLoad) await page.addInitScript(beforeLoad);
+  await page.goto(`${base}/${name}/`);
+  await page.waitForFunction(() => {
+    const s = document.getElementById("status").textContent;
+    return s !== "loading";
+  }, null, { timeout: 20000 });
+  return record;
+}
+
+const status = (page) => page.locator("#status").textContent();
+
+// The canvas's pixels as {width, height, rgba}.
+async function canvasPixels(page) {
+  const { width, height, data } = await page.evaluate(() => {
+    const c = document.getElementById("canvas");
+    const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+    let text = "";
+    for (let i = 0; i < d.length; i += 8192) {
+      text += String.fromCharCode.apply(null, d.subarray(i, i + 8192));
+    }
+    return { width: c.width, height: c.height, data: btoa(text) };
+  });
+  return { width, height, rgba: new Uint8Array(Buffer.from(data, "base64")) };
+}
+
+// Waits until `frames` more animation frames have run in the page.
+function frames(page, count) {
+  return page.evaluate((n) => new Promise((done) => {
+    const step = () => (--n <= 0 ? done() : requestAnimationFrame(step));
+    requestAnimationFrame(step);
+  }), count);
+}
+
+function writePpm(path, { width, height, rgba }) {
+  const header = Buffer.from(`P6\n${width} ${height}\n255\n`);
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let p = 0; p < width * height; ++p) {
+    rgb[3 * p] = rgba[4 * p];
+    rgb[3 * p + 1] = rgba[4 * p + 1];
+    rgb[3 * p + 2] = rgba[4 * p + 2];
+  }
+  writeFileSync(path, Buffer.concat([header, rgb]));
+}
+
+// A channel widened from `bits` bits to 8 by bit replication has its top bits
+// repeated in its low bits.
+function replicated(value, bits) {
+  const top = value >> (8 - bits);
+  let widened = 0;
+  for (let filled = 0; filled < 8; filled += bits) widened = (widened << bits) | top;
+  return ((widened >> (Math.ceil(8 / bits) * bits - 8)) & 0xff) === value;
+}
+
+// ---------------------------------------------------------------------------
+// Dotfield
+
+test("Dotfield shows the lattice turning, in 5-6-5 colours, and ends on Escape", async () => {
+  const { page, console: lines, dialogs } = await open("dotfield");
+  assert.equal(await status(page), "running", lines.join("\n"));
+  await frames(page, 5);
+  const first = await canvasPixels(page);
+  // One degree per frame: a turn shows within a few frames. Waits up to 5 s.
+  let second = first;
+  for (let tries = 0; tries < 50 && Buffer.compare(first.rgba, second.rgba) === 0; ++tries) {
+    await frames(page, 6);
+    second = await canvasPixels(page);
+  }
+  assert.equal(first.width, 800);
+  assert.equal(first.height, 400);
+
+  // Only dots, and only inside the lattice's bounds (the window test's checker).
+  writePpm(join(work, "dotfield-first.ppm"), first);
+  writePpm(join(work, "dotfield-second.ppm"), second);
+  assert.ok(process.env.ZORVO_SHOT_CHECK, "ZORVO_SHOT_CHECK names the checker of the bounds");
+  const check = spawnSync(process.env.ZORVO_SHOT_CHECK,
+                          ["9", "9", join(work, "dotfield-first.ppm"),
+                           join(work, "dotfield-second.ppm")], { encoding: "utf8" });
+  assert.equal(check.status, 0, check.stdout + check.stderr);
+  assert.notEqual(Buffer.compare(first.rgba, second.rgba), 0, "the picture did not turn");
+
+  // Every colour on the canvas is a 5-6-5 pixel widened by bit replication.
+  let lit = 0;
+  for (let p = 0; p < first.rgba.length; p += 4) {
+    const [r, g, b, a] = first.rgba.subarray(p, p + 4);
+    if (r | g | b) ++lit;
+    if (a !== 255 || !replicated(r, 5) || !replicated(g, 6) || !replicated(b, 5)) {
+      assert.fail(`pixel ${p / 4} is (${r}, ${g}, ${b}, ${a})`);
+    }
+  }
+  assert.ok(lit > 343 * 20, `only ${lit} lit pixels`);
+
+  // The page as a visitor sees it: the canvas and the status line below it.
+  const box = await page.locator("#canvas").boundingBox();
+  await page.screenshot({ path: join(work, "dotfield-page.png"),
+                          clip: { x: box.x, y: box.y, width: box.width, height: box.height + 28 } });
+  await page.keyboard.press("Escape");
+  await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("exit"));
+  assert.equal(await status(page), "exit 0");
+  assert.deepEqual(dialogs, []);
+  assert.ok(lines.some((l) => l.includes("debug.txt: ")), "the debug log is not on the console");
+  await page.close();
+});
+
+test("a hidden page stops presenting and presents again once shown", async () => {
+  const { page } = await open("dotfield");
+  await frames(page, 5);
+  // The page goes to the background: hidden, and the event that says so.
+  await page.evaluate(() => {
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
+    document.dispatchEvent(new Event("visibilitychange"));
+  });
+  await frames(page, 3);
+  const hidden = await canvasPixels(page);
+  await frames(page, 20);
+  const later = await canvasPixels(page);
+  assert.equal(Buffer.compare(hidden.rgba, later.rgba), 0, "a hidden page presented");
+  await page.evaluate(() => {
+    delete document.hidden;
+    document.dispatchEvent(new Event("visibilitychange"));
+  });
+  let shown = later;
+  for (let tries = 0; tries < 50 && Buffer.compare(shown.rgba, later.rgba) === 0; ++tries) {
+    await frames(page, 6);
+    shown = await canvasPixels(page);
+  }
+  assert.notEqual(Buffer.compare(shown.rgba, later.rgba), 0, "the page did not present again");
+  await page.close();
+});
+
+// ---------------------------------------------------------------------------
+// Typing and the mouse
+
+// The pixels of the canvas region at (x, y), `width` x 16, lit (brighter than
+// half) as a string of 0 and 1; and the same for `text` drawn by the page's
+// own canvas in the font the program uses.
+async function textMask(page, x, y, width, text) {
+  return page.evaluate(({ x, y, width, text }) => {
+    const c = document.getElementById("canvas");
+    const shown = c.getContext("2d").getImageData(x, y, width, 16).data;
+    const probe = document.createElement("canvas");
+    probe.width = width;
+    probe.height = 16;
+    const context = probe.getContext("2d");
+    context.font = '13px "Zorvo DejaVu Sans"';
+    context.fillStyle = "#fff";
+    const ascent = Module.zorvoText.ascent;
+    context.fillText(text, 0, ascent);
+    const expected = context.getImageData(0, 0, width, 16).data;
+    let a = "", b = "";
+    for (let p = 0; p < width * 16; ++p) {
+      a += shown[4 * p] > 115 ? "1" : "0";
+      b += expected[4 * p + 3] > 128 ? "1" : "0";
+    }
+    return { shown: a, expected: b };
+  }, { x, y, width, text });
+}
+
+function assertSameText(mask, what) {
+  let ink = 0, differ = 0;
+  for (let i = 0; i < mask.expected.length; ++i) {
+    if (mask.expected[i] === "1") ++ink;
+    if (mask.expected[i] !== mask.shown[i]) ++differ;
+  }
+  assert.ok(ink > 20, `${what}: the expected text has no ink`);
+  assert.ok(differ <= ink * 0.05, `${what}: ${differ} of ${ink} ink pixels differ`);
+}
+
+test("input_echo shows typed characters, Backspace and Return, and the mouse in canvas pixels",
+     async () => {
+  const { page, console: lines } = await open("input_echo");
+  assert.equal(await status(page), "running", lines.join("\n"));
+  await frames(page, 3);
+  await page.keyboard.type("Zorvo 42");
+  await page.keyboard.press("Backspace");
+  await page.keyboard.press("Enter");
+  await page.keyboard.type("ok");
+  await frames(page, 3);
+  // The console's last two lines: the cursor's line at y 330, the one above at 312.
+  assertSameText(await textMask(page, 10, 312, 120, "Zorvo 4"), "the line above");
+  assertSameText(await textMask(page, 10, 330, 120, "ok"), "the cursor's line");
+  // The same 16-pixel line box as natively.
+  assert.equal(await page.evaluate(() => Module.zorvoText?.height), 16);
+
+  // CSS draws the 640 x 360 canvas one and a half times as large: the mouse
+  // is still in back-buffer pixels, and the box follows it there.
+  await page.evaluate(() => { document.getElementById("canvas").style.width = "960px"; });
+  const box = await page.locator("#canvas").boundingBox();
+  assert.equal(box.width, 960);
+  await page.mouse.move(box.x + 1.5 * 300 + 0.5, box.y + 1.5 * 200 + 0.5);
+  await page.mouse.down();
+  await frames(page, 3);
+  const shot = await canvasPixels(page);
+  const at = (x, y) => Array.from(shot.rgba.subarray(4 * (y * shot.width + x), 4 * (y * shot.width + x) + 3));
+  // Held left button: FillBox(294, 194, 306, 206, 255, 90, 90), which packs
+  // its colour as 5-5-5, shown as that 16-bit value read as 5-6-5 and widened
+  // by bit replication.
+  const k = ((255 & ~7) << 7) + ((90 & ~7) << 2) + (90 >> 3);
+  const widen = (v, bits) => (v << (8 - bits)) | (v >> (2 * bits - 8));
+  const red = at(300, 200);
+  assert.deepEqual(red, [widen(k >> 11, 5), widen((k >> 5) & 63, 6), widen(k & 31, 5)]);
+  assert.deepEqual(at(294, 194), red);
+  assert.deepEqual(at(306, 206), red);
+  assert.notDeepEqual(at(307, 200), red);
+  assert.notDeepEqual(at(293, 200), red);
+  await page.mouse.up();
+  await page.keyboard.press("Escape");
+  await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("exit"));
+  assert.equal(await status(page), "exit 0");
+  await page.close();
+});
+
+// ---------------------------------------------------------------------------
+// Full screen
+
+test("a full-screen program fills the page's screen, scaled with its aspect kept", async () => {
+  const { page, console: lines } = await open("tests/fullscreen_probe");
+  assert.equal(await status(page), "running", lines.join("\n"));
+  await frames(page, 3);
+  // The browser grants full screen at the user's first key press or click.
+  await page.keyboard.press("Shift");
+  await page.waitForFunction(() => document.fullscreenElement === document.getElementById("canvas"),
+                             null, { timeout: 5000 });
+  await frames(page, 3);
+  const view = await page.evaluate(() => {
+    const c = document.getElementById("canvas"), r = c.getBoundingClientRect();
+    return { width: c.width, height: c.height, left: r.left, top: r.top, cssWidth: r.width,
+             cssHeight: r.height, screenWidth: window.innerWidth, screenHeight: window.innerHeight };
+  });
+  assert.deepEqual([view.width, view.height], [320, 200]);
+  assert.deepEqual([view.cssWidth, view.cssHeight], [view.screenWidth, view.screenHeight]);
+
+  // The picture is 320 x 200 scaled by the smaller ratio and centred: the
+  // mouse over its pixel (240, 50) is at (240, 50) in the back buffer.
+  const scale = Math.min(view.cssWidth / 320, view.cssHeight / 200);
+  const left = view.left + (view.cssWidth - 320 * scale) / 2;
+  const top = view.top + (view.cssHeight - 200 * scale) / 2;
+  await page.mouse.move(left + 240.5 * scale, top + 50.5 * scale);
+  await frames(page, 3);
+  const shot = await canvasPixels(page);
+  const at = (x, y) => Array.from(shot.rgba.subarray(4 * (y * 320 + x), 4 * (y * 320 + x) + 3));
+  assert.deepEqual(at(240, 50), [255, 255, 255]);
+  assert.deepEqual(at(236, 50), [0, 0, 255]);
+  assert.deepEqual(at(100, 100), [255, 0, 0]);
+  assert.deepEqual(at(200, 100), [0, 0, 255]);
+  await page.keyboard.press("Escape");
+  await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("exit"));
+  assert.equal(await status(page), "exit 0");
+  await page.close();
+});
+
+// ---------------------------------------------------------------------------
+// Sound
+
+test("the sound example's tone comes out of Web Audio at its own pitch", async () => {
+  const { page, console: lines } = await open("sound");
+  assert.equal(await status(page), "running", lines.join("\n"));
+  await frames(page, 3);
+  const silent = await page.evaluate(() => {
+    const a = Module.zorvoAudio.analyser, d = new Float32Array(a.fftSize);
+    a.getFloatTimeDomainData(d);
+    return d.every((v) => v === 0);
+  });
+  assert.ok(silent, "sound before any key");
+  await page.keyboard.press("3");
+  // Listens for up to two seconds: the loudest moment's level and the
+  // frequency of its strongest band.
+  const heard = await page.evaluate(() => new Promise((done) => {
+    const a = Module.zorvoAudio.analyser;
+    const wave = new Float32Array(a.fftSize), bands = new Float32Array(a.frequencyBinCount);
+    let best = { level: 0, hz: 0 };
+    const started = performance.now();
+    const listen = () => {
+      a.getFloatTimeDomainData(wave);
+      const level = wave.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
+      if (level > best.level) {
+        a.getFloatFrequencyData(bands);
+        let peak = 0;
+        for (let i = 1; i < bands.length; ++i) if (bands[i] > bands[peak]) peak = i;
+        best = { level, hz: peak * a.context.sampleRate / a.fftSize };
+      }
+      if (performance.now() - started < 2000) setTimeout(listen, 10); else done(best);
+    };
+    listen();
+  }));
+  // The tone: 660 Hz at 12000 / 32768 of full scale, played at full volume.
+  assert.ok(heard.level > 0.2, `level ${heard.level}`);
+  assert.ok(Math.abs(heard.hz - 660) < 30, `strongest band at ${heard.hz} Hz`);
+  await page.close();
+});
+
+// ---------------------------------------------------------------------------
+// A failed start-up
+
+test("a page whose start-up fails shows the report and exit -1", async () => {
+  // A browser without Web Audio: the sound device cannot be created.
+  const { page, dialogs } = await open("dotfield", {
+    beforeLoad: () => { delete window.AudioContext; delete window.webkitAudioContext; },
+  });
+  await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("exit"));
+  assert.equal(await status(page), "exit -1");
+  assert.equal(dialogs.length, 1);
+  assert.match(dialogs[0], /^Zorvo\n\nUnable to start Zorvo\.\n\nError: SOUNDINIT_FAILED/);
+  const shown = await page.locator("#message").textContent();
+  assert.match(shown, /Zorvo unable to initialize sound\. Is sound card installed and working\?/);
+  await page.close();
+});
+
+// ---------------------------------------------------------------------------
+// A game: a PNG sprite decoded by the browser, a WAV chime, the title, the
+// window's pixel scale
+
+test("coin_chase draws its PNG coin at twice the size, scores and chimes", async () => {
+  const { page, console: lines } = await open("coin_chase");
+  assert.equal(await status(page), "running", lines.join("\n"));
+  await frames(page, 3);
+  assert.equal(await page.title(), "Coin Chase - score 0");
+  const box = await page.locator("#canvas").boundingBox();
+  assert.deepEqual([box.width, box.height], [640, 480]);
+
+  // The coin at (200, 112): pixels of its own colours over the background.
+  const shot = await canvasPixels(page);
+  assert.equal(shot.width, 320);
+  const background = Array.from(shot.rgba.subarray(0, 3));
+  let coin = 0;
+  for (let y = 112; y < 128; ++y) {
+    for (let x = 200; x < 216; ++x) {
+      const p = 4 * (y * shot.width + x);
+      const [r, g, b] = shot.rgba.subarray(p, p + 3);
+      if (r !== background[0] || g !== background[1] || b !== background[2]) ++coin;
+      if (r > 150 && g > 120 && b < 100) ++coin;  // gold
+    }
+  }
+  assert.ok(coin > 40, `the coin shows ${coin} coin pixels`);
+  assert.ok(!lines.some((l) => l.includes("LoadImage:")), lines.join("\n"));
+
+  // Right arrow held: the square reaches the coin, scores, and the chime plays.
+  await page.keyboard.down("ArrowRight");
+  await page.waitForFunction(() => document.title === "Coin Chase - score 1", null,
+                             { timeout: 10000 });
+  const level = await page.evaluate(() => new Promise((done) => {
+    const a = Module.zorvoAudio.analyser, wave = new Float32Array(a.fftSize);
+    let best = 0;
+    const started = performance.now();
+    const listen = () => {
+      a.getFloatTimeDomainData(wave);
+      best = Math.max(best, wave.reduce((m, v) => Math.max(m, Math.abs(v)), 0));
+      if (best < 0.05 && performance.now() - started < 1500) setTimeout(listen, 10); else done(best);
+    };
+    listen();
+  }));
+  await page.keyboard.up("ArrowRight");
+  assert.ok(level >= 0.05, `the chime's level is ${level}`);
+  await page.keyboard.press("Escape");
+  await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("exit"));
+  assert.equal(await status(page), "exit 0");
+  await page.close();
+});
+
+// ---------------------------------------------------------------------------
+// Every page the build made
+
+// The pages listed on build-web/index.html.
+function pageNames() {
+  const index = readFileSync(join(pages, "index.html"), "utf8");
+  return [...index.matchAll(/href="([a-z0-9_]+)\/"/g)].map((m) => m[1]);
+}
+
+test("every program has a page that starts, draws, and ends on Escape", async (t) => {
+  const names = pageNames();
+  assert.ok(names.includes("dotfield") && names.length >= 6, `pages: ${names}`);
+  for (const name of names) {
+    await t.test(name, async () => {
+      const { page, console: lines, dialogs } = await open(name);
+      assert.equal(await status(page), "running", lines.join("\n"));
+      await frames(page, 5);
+      const shot = await canvasPixels(page);
+      let lit = 0;
+      for (let p = 0; p < shot.rgba.length; p += 4) if (shot.rgba[p] | shot.rgba[p + 1] | shot.rgba[p + 2]) ++lit;
+      assert.ok(lit > 100, `${name} shows ${lit} lit pixels`);
+      await page.keyboard.press("Escape");
+      await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("exit"));
+      assert.equal(await status(page), "exit 0");
+      assert.deepEqual(dialogs, []);
+      await page.close();
+    });
+  }
+});
