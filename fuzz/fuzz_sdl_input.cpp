@@ -51,6 +51,10 @@ bool Start() {
   static const bool started = [] {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_RENDER_DRIVER", "software", 1);
+    // Scaling and mouse mapping by SDL's renderer, whose viewport and scale
+    // are the oracle here (a software renderer would otherwise give way to
+    // the window surface, whose mapping the present tests cover).
+    setenv("ZORVO_SDL_PRESENT", "renderer", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     debugLog.Open("/dev/null");
     Zorvo.showCommand = SW_SHOWNORMAL;
