@@ -1,5 +1,6 @@
 /* Counts the frames a native program presents, for scripts/bench_web.sh:
- * preloaded, it passes every SDL_RenderPresent on and counts it; SIGUSR1
+ * preloaded, it passes every SDL_RenderPresent and every update of a window
+ * surface (the two ways the sdl backend shows a frame) on and counts it; SIGUSR1
  * writes the count so far, one line, to the file ZORVO_PRESENT_COUNT names. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -17,6 +18,20 @@ void SDL_RenderPresent(void* renderer) {
   if (real == NULL) *(void**)&real = dlsym(RTLD_NEXT, "SDL_RenderPresent");
   ++presents;
   if (real != NULL) real(renderer);
+}
+
+int SDL_UpdateWindowSurface(void* window) {
+  static int (*real)(void*);
+  if (real == NULL) *(void**)&real = dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface");
+  ++presents;
+  return real != NULL ? real(window) : -1;
+}
+
+int SDL_UpdateWindowSurfaceRects(void* window, const void* rects, int count) {
+  static int (*real)(void*, const void*, int);
+  if (real == NULL) *(void**)&real = dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects");
+  ++presents;
+  return real != NULL ? real(window, rects, count) : -1;
 }
 
 static void Report(int signal) {
