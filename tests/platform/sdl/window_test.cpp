@@ -41,12 +41,15 @@ constexpr int kClientHeight = 200;
 
 // Starts `argv` in `dir` (when not empty) with the current environment plus
 // `env` ("NAME=value"; "NAME=" removes NAME); stdout and stderr go to the files
-// given (or stay). -1 on failure.
+// given (or stay). The program leads a process group of its own, so that Stop
+// also ends what it started (SDL runs each message box in a child process).
+// -1 on failure.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
             const std::string& dir = "", const std::string& out = "", const std::string& err = "",
             int keepFd = -1) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
+  setpgid(0, 0);
   if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
   for (const std::string& e : env) {
     const size_t eq = e.find('=');
@@ -86,13 +89,15 @@ int WaitExit(pid_t pid, double seconds) {
   return -1;
 }
 
+// Ends `pid` and whatever is left of its process group.
 void Stop(pid_t& pid) {
   if (pid <= 0) return;
-  kill(pid, SIGTERM);
+  kill(-pid, SIGTERM);
   if (WaitExit(pid, 5) == -1) {
-    kill(pid, SIGKILL);
+    kill(-pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   }
+  kill(-pid, SIGKILL);
   pid = -1;
 }
 
@@ -652,6 +657,13 @@ TEST(SdlWindow, ALongReportFitsTheScreen) {
   EXPECT_TRUE(probe.WaitLog("reported")) << probe.Stderr();
   EXPECT_NE(probe.DebugLog().find("Zorvo Error: SOUNDMATCH_FAILED"), std::string::npos)
       << probe.DebugLog();
+  // Start-up did not succeed, so the entry point reports the status once more
+  // in a dialog of its own; closing that one ends the program.
+  ASSERT_TRUE(WaitFor([&] { return Shell("xwininfo -id " + box + " >/dev/null 2>&1") != 0; }));
+  const std::string again = FindDialog();
+  ASSERT_FALSE(again.empty()) << probe.Stderr();
+  ASSERT_EQ(Shell(std::string(WM_DELETE_PATH) + " " + again), 0);
+  EXPECT_EQ(probe.WaitExit(), 255) << probe.Stderr();
 }
 
 // Without a display the probe does not fall back to an off-screen driver: it
