@@ -394,6 +394,10 @@ TEST(SdlWindow, DrawsTypesClicksAndClosesUnderAWindowManager) {
   EXPECT_EQ(Lines(probe.Log(), "up ").size(), expectedDown.size()) << probe.Log();
   // Characters beyond the keyboard's keys arrive as text only: one that fits
   // a byte (e acute, 233) is typed, one that does not (the euro sign) is not.
+  // Both get keys of their own first: xdotool would otherwise remap a key for
+  // each just while typing it and restore it at once, and a program that
+  // reads the key after the restore gets no character.
+  ASSERT_EQ(Shell("xmodmap -e 'keycode 254 = eacute' -e 'keycode 255 = EuroSign'"), 0);
   ASSERT_EQ(Shell("xdotool type --delay 100 'x\xC3\xA9\xE2\x82\xACy'"), 0);
   ASSERT_EQ(Shell("xdotool keydown F5 sleep 0.1 keyup F5"), 0);
   EXPECT_TRUE(probe.WaitLog("keys: 121 233 120")) << probe.Log();
