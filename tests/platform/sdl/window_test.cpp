@@ -233,16 +233,22 @@ Shot Screenshot(const std::string& window) {
   return shot;
 }
 
+// The id of a dialog captioned "Zorvo" on the screen now; empty when there is
+// none. Its title is a UTF-8 property, which xwininfo lists (xdotool's name
+// search does not read it).
+std::string DialogNow() {
+  std::string box = Capture("xwininfo -root -tree | awk '/\"Zorvo\": \\(\\)/ {print $1; exit}'");
+  while (!box.empty() && (box.back() == '\n' || box.back() == ' ')) box.pop_back();
+  return box;
+}
+
 // The id of the dialog captioned "Zorvo", waited for; empty when none came.
-// Its title is a UTF-8 property, which xwininfo lists (xdotool's name search
-// does not read it).
 std::string FindDialog() {
   std::string box;
   WaitFor([&] {
-    box = Capture("xwininfo -root -tree | awk '/\"Zorvo\": \\(\\)/ {print $1; exit}'");
+    box = DialogNow();
     return !box.empty();
   });
-  while (!box.empty() && (box.back() == '\n' || box.back() == ' ')) box.pop_back();
   return box;
 }
 
@@ -662,12 +668,18 @@ TEST(SdlWindow, ALongReportFitsTheScreen) {
   EXPECT_NE(probe.DebugLog().find("Zorvo Error: SOUNDMATCH_FAILED"), std::string::npos)
       << probe.DebugLog();
   // Start-up did not succeed, so the entry point reports the status once more
-  // in a dialog of its own; closing that one ends the program.
-  ASSERT_TRUE(WaitFor([&] { return Shell("xwininfo -id " + box + " >/dev/null 2>&1") != 0; }));
-  const std::string again = FindDialog();
-  ASSERT_FALSE(again.empty()) << probe.Stderr();
-  ASSERT_EQ(Shell(std::string(WM_DELETE_PATH) + " " + again), 0);
-  EXPECT_EQ(probe.WaitExit(), 255) << probe.Stderr();
+  // in a dialog of its own; closing that one too ends the program. Each dialog
+  // is a client of its own and the second may get the first one's window id,
+  // so whatever dialog is up is closed until the program has ended.
+  int status = -1;
+  EXPECT_TRUE(WaitFor([&] {
+    if (const std::string open = DialogNow(); !open.empty()) {
+      Shell(std::string(WM_DELETE_PATH) + " " + open + " 2>/dev/null");
+    }
+    status = probe.WaitExit(0.2);
+    return status != -1;
+  })) << probe.Stderr();
+  EXPECT_EQ(status, 255) << probe.Stderr();
 }
 
 // Without a display the probe does not fall back to an off-screen driver: it
