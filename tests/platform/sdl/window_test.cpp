@@ -164,11 +164,15 @@ class XServer {
     }
   }
   ~XServer() {
-    Stop(wm_);
-    Stop(xvfb_);
+    Shutdown();
     unsetenv("DISPLAY");
   }
   bool ok() const { return !display_.empty(); }
+  // Ends the window manager and the server now, as when a session ends.
+  void Shutdown() {
+    Stop(wm_);
+    Stop(xvfb_);
+  }
 
  private:
   // Starts Xvfb on display `number`; true once it accepts connections (it
@@ -296,6 +300,7 @@ class Probe {
   }
   std::string Stderr() const { return ReadFile(dir_ + "/stderr.txt"); }
   std::string DebugLog() const { return ReadFile(dir_ + "/debug.txt"); }
+  pid_t pid() const { return pid_; }
 
  private:
   std::string dir_;
@@ -680,6 +685,20 @@ TEST(SdlWindow, ALongReportFitsTheScreen) {
     return status != -1;
   })) << probe.Stderr();
   EXPECT_EQ(status, 255) << probe.Stderr();
+}
+
+// The display going away while a report is up ends the program, and the child
+// process that shows the dialog with it: neither is left running.
+TEST(SdlWindow, AReportUpWhenTheDisplayGoesEndsTheProgram) {
+  XServer x(false);
+  ASSERT_TRUE(x.ok());
+  ScopedWorkDir dir;
+  Probe probe(dir.path(), {"PROBE_REPORT=26"});
+  ASSERT_FALSE(FindDialog().empty()) << probe.Stderr();
+  const pid_t group = probe.pid();
+  x.Shutdown();
+  EXPECT_NE(probe.WaitExit(), -1) << "the probe is still running";
+  EXPECT_TRUE(WaitFor([&] { return kill(-group, 0) != 0; }, 5)) << "the dialog's process is left";
 }
 
 // Without a display the probe does not fall back to an off-screen driver: it
