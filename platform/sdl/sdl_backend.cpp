@@ -157,14 +157,19 @@ void RegisterExitHandler() {
 
 void ShutDownAtExit() {
   SdlState& s = State();
-  if (s.quit) return;
+  // A child forked by SDL to run a message box ends through exit() when its
+  // own display connection breaks, and so runs these handlers too. The windows
+  // and the connection they use belong to the parent: tearing them down here
+  // would talk to a server that may be gone and never return. Marked shut down
+  // first, so that an exit from inside the teardown does not start it again.
+  if (s.quit || getpid() != s.owner) return;
+  s.quit = true;
   if (s.audio.device != 0) {
     SDL_CloseAudioDevice(s.audio.device);
     s.audio.device = 0;
     s.audio.sink = nullptr;
   }
   for (auto& entry : s.windows) DestroySdlObjects(entry.second.get());
-  s.quit = true;
   s.videoReady = false;
   // SDL itself is not quit: that would unload the system libraries it opened,
   // and what they still hold (their own allocations) could then no longer be

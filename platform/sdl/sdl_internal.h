@@ -19,6 +19,7 @@
 #pragma once
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -92,6 +93,7 @@ struct SdlState {
   bool videoTried = false;   // the first attempt to start video was made
   bool videoReady = false;   // SDL's video is running on a real display
   bool quit = false;         // the backend was shut down at exit; do nothing more
+  pid_t owner = getpid();    // the process whose display connection and devices these are
   std::string wmClass;       // the window class SDL's video was started with, if ours
   bool userWmClass = false;  // the environment named a class before we did
   std::map<HWND, std::unique_ptr<SdlWindow>> windows;

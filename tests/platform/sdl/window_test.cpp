@@ -41,12 +41,15 @@ constexpr int kClientHeight = 200;
 
 // Starts `argv` in `dir` (when not empty) with the current environment plus
 // `env` ("NAME=value"; "NAME=" removes NAME); stdout and stderr go to the files
-// given (or stay). -1 on failure.
+// given (or stay). The program leads a process group of its own, so that Stop
+// also ends what it started (SDL runs each message box in a child process).
+// -1 on failure.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
             const std::string& dir = "", const std::string& out = "", const std::string& err = "",
             int keepFd = -1) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
+  setpgid(0, 0);
   if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
   for (const std::string& e : env) {
     const size_t eq = e.find('=');
@@ -86,13 +89,15 @@ int WaitExit(pid_t pid, double seconds) {
   return -1;
 }
 
+// Ends `pid` and whatever is left of its process group.
 void Stop(pid_t& pid) {
   if (pid <= 0) return;
-  kill(pid, SIGTERM);
+  kill(-pid, SIGTERM);
   if (WaitExit(pid, 5) == -1) {
-    kill(pid, SIGKILL);
+    kill(-pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   }
+  kill(-pid, SIGKILL);
   pid = -1;
 }
 
@@ -159,11 +164,15 @@ class XServer {
     }
   }
   ~XServer() {
-    Stop(wm_);
-    Stop(xvfb_);
+    Shutdown();
     unsetenv("DISPLAY");
   }
   bool ok() const { return !display_.empty(); }
+  // Ends the window manager and the server now, as when a session ends.
+  void Shutdown() {
+    Stop(wm_);
+    Stop(xvfb_);
+  }
 
  private:
   // Starts Xvfb on display `number`; true once it accepts connections (it
@@ -228,16 +237,22 @@ Shot Screenshot(const std::string& window) {
   return shot;
 }
 
+// The id of a dialog captioned "Zorvo" on the screen now; empty when there is
+// none. Its title is a UTF-8 property, which xwininfo lists (xdotool's name
+// search does not read it).
+std::string DialogNow() {
+  std::string box = Capture("xwininfo -root -tree | awk '/\"Zorvo\": \\(\\)/ {print $1; exit}'");
+  while (!box.empty() && (box.back() == '\n' || box.back() == ' ')) box.pop_back();
+  return box;
+}
+
 // The id of the dialog captioned "Zorvo", waited for; empty when none came.
-// Its title is a UTF-8 property, which xwininfo lists (xdotool's name search
-// does not read it).
 std::string FindDialog() {
   std::string box;
   WaitFor([&] {
-    box = Capture("xwininfo -root -tree | awk '/\"Zorvo\": \\(\\)/ {print $1; exit}'");
+    box = DialogNow();
     return !box.empty();
   });
-  while (!box.empty() && (box.back() == '\n' || box.back() == ' ')) box.pop_back();
   return box;
 }
 
@@ -285,6 +300,7 @@ class Probe {
   }
   std::string Stderr() const { return ReadFile(dir_ + "/stderr.txt"); }
   std::string DebugLog() const { return ReadFile(dir_ + "/debug.txt"); }
+  pid_t pid() const { return pid_; }
 
  private:
   std::string dir_;
@@ -389,6 +405,10 @@ TEST(SdlWindow, DrawsTypesClicksAndClosesUnderAWindowManager) {
   EXPECT_EQ(Lines(probe.Log(), "up ").size(), expectedDown.size()) << probe.Log();
   // Characters beyond the keyboard's keys arrive as text only: one that fits
   // a byte (e acute, 233) is typed, one that does not (the euro sign) is not.
+  // Both get keys of their own first: xdotool would otherwise remap a key for
+  // each just while typing it and restore it at once, and a program that
+  // reads the key after the restore gets no character.
+  ASSERT_EQ(Shell("xmodmap -e 'keycode 254 = eacute' -e 'keycode 255 = EuroSign'"), 0);
   ASSERT_EQ(Shell("xdotool type --delay 100 'x\xC3\xA9\xE2\x82\xACy'"), 0);
   ASSERT_EQ(Shell("xdotool keydown F5 sleep 0.1 keyup F5"), 0);
   EXPECT_TRUE(probe.WaitLog("keys: 121 233 120")) << probe.Log();
@@ -680,6 +700,33 @@ TEST(SdlWindow, ALongReportFitsTheScreen) {
   EXPECT_TRUE(probe.WaitLog("reported")) << probe.Stderr();
   EXPECT_NE(probe.DebugLog().find("Zorvo Error: SOUNDMATCH_FAILED"), std::string::npos)
       << probe.DebugLog();
+  // Start-up did not succeed, so the entry point reports the status once more
+  // in a dialog of its own; closing that one too ends the program. Each dialog
+  // is a client of its own and the second may get the first one's window id,
+  // so whatever dialog is up is closed until the program has ended.
+  int status = -1;
+  EXPECT_TRUE(WaitFor([&] {
+    if (const std::string open = DialogNow(); !open.empty()) {
+      Shell(std::string(WM_DELETE_PATH) + " " + open + " 2>/dev/null");
+    }
+    status = probe.WaitExit(0.2);
+    return status != -1;
+  })) << probe.Stderr();
+  EXPECT_EQ(status, 255) << probe.Stderr();
+}
+
+// The display going away while a report is up ends the program, and the child
+// process that shows the dialog with it: neither is left running.
+TEST(SdlWindow, AReportUpWhenTheDisplayGoesEndsTheProgram) {
+  XServer x(false);
+  ASSERT_TRUE(x.ok());
+  ScopedWorkDir dir;
+  Probe probe(dir.path(), {"PROBE_REPORT=26"});
+  ASSERT_FALSE(FindDialog().empty()) << probe.Stderr();
+  const pid_t group = probe.pid();
+  x.Shutdown();
+  EXPECT_NE(probe.WaitExit(), -1) << "the probe is still running";
+  EXPECT_TRUE(WaitFor([&] { return kill(-group, 0) != 0; }, 5)) << "the dialog's process is left";
 }
 
 // Without a display the probe does not fall back to an off-screen driver: it
