@@ -23,4 +23,4 @@ fi
 tail -1 "$work/build.log"
 
 ZORVO_SHOT_CHECK=$check ZORVO_WEB_WORK=$work ZORVO_WEB_PAGES=$(pwd)/build-web \
-  exec node --test --test-reporter=spec tests/web/browser_test.mjs
+  exec node --test --test-reporter=tap tests/web/browser_test.mjs
