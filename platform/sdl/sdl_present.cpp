@@ -37,11 +37,6 @@ constexpr int kDefaultRefreshHz = 60;
 // ---------------------------------------------------------------------------
 // Internal helpers
 
-// The 8-bit value of the `mask` field of `pixel`, by bit replication.
-uint32_t Expand(uint32_t pixel, uint32_t mask) {
-  return WidenChannel(pixel, mask);
-}
-
 // A texture of the given size for `w`, made when missing or of another size.
 bool EnsureTexture(SdlWindow* w, int width, int height) {
   if (w->renderer == nullptr || width <= 0 || height <= 0) return false;
@@ -361,8 +356,8 @@ void BuildExpandTable(ExpandTable* table, uint32_t redMask, uint32_t greenMask, 
   table->blueMask = blueMask;
   table->argb.resize(65536);
   for (uint32_t p = 0; p < 65536; ++p) {
-    table->argb[p] = 0xFF000000u | (Expand(p, redMask) << 16) | (Expand(p, greenMask) << 8) |
-                     Expand(p, blueMask);
+    table->argb[p] = 0xFF000000u | (WidenChannel(p, redMask) << 16) |
+                     (WidenChannel(p, greenMask) << 8) | WidenChannel(p, blueMask);
   }
 }
 
