@@ -12,9 +12,6 @@ namespace platform::sim {
 
 namespace {
 
-constexpr WPARAM kMkLButton = 0x0001;
-constexpr WPARAM kMkRButton = 0x0002;
-constexpr WPARAM kMkMButton = 0x0010;
 constexpr LPARAM kKeyUpBits = static_cast<LPARAM>(0xC0000001u);  // previous state, transition
 
 // Client coordinates packed as the window procedure reads them.
@@ -67,15 +64,15 @@ void MouseButton(Button button, bool down, int beforeFrame) {
   switch (button) {
     case Button::kLeft:
       message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-      bit = kMkLButton;
+      bit = MK_LBUTTON;
       break;
     case Button::kRight:
       message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-      bit = kMkRButton;
+      bit = MK_RBUTTON;
       break;
     case Button::kMiddle:
       message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
-      bit = kMkMButton;
+      bit = MK_MBUTTON;
       break;
   }
   if (down) {
