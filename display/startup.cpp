@@ -133,6 +133,7 @@ bool WinDX::CreateWindows() {
     ChooseWindowScale();
   } else {
     windowScale = 1;
+    CurrentBackend().SetWindowScale(1);  // not a scale left from an earlier run
   }
   window = CreateWindowExA(WS_EX_APPWINDOW, kClassName, title.c_str(), style, x, y, frameWidth,
                            frameHeight, nullptr, instance);
