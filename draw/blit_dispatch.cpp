@@ -1,9 +1,8 @@
 // Kernel lists and the choice among them.
-#include <cstdlib>
-#include <cstring>
 
 #include "draw/blit.h"
 #include "draw/blit_internal.h"
+#include "platform/fast_paths.h"
 
 namespace blit {
 
@@ -70,13 +69,8 @@ void Select(bool fast) {
 }
 
 // ZORVO_NO_SIMD=1 (any value but "0" or empty) turns the fast paths off.
-bool FastPathsWanted() {
-  const char* value = std::getenv("ZORVO_NO_SIMD");
-  return value == nullptr || value[0] == '\0' || std::strcmp(value, "0") == 0;
-}
-
 void SelectOnce() {
-  if (activeNames.plain == nullptr) Select(FastPathsWanted());
+  if (activeNames.plain == nullptr) Select(platform::FastPathsWanted());
 }
 
 // Until the first draw the slots point here: choose, then run the choice.
@@ -100,7 +94,7 @@ void FirstAdditive(const Job& job) {
 }  // namespace
 
 void SelectFromEnvironment() {
-  Select(FastPathsWanted());
+  Select(platform::FastPathsWanted());
 }
 
 Active active = {FirstPlain, FirstMasked, FirstAlpha, FirstAdditive};

@@ -2,9 +2,9 @@
 // set of masks, and for 5-6-5 a list of kernels chosen once at run time, the
 // fastest this processor runs first and the plain one last. ZORVO_NO_SIMD=1
 // (any value but "0" or empty) keeps to the plain kernel, as for the blits.
-#include <cstdlib>
 #include <cstring>
 
+#include "platform/fast_paths.h"
 #include "platform/sdl/sdl_internal.h"
 
 namespace platform::sdl {
@@ -16,11 +16,6 @@ constexpr Expand565Kernel kKernels[] = {
     {"expand_565_scalar", nullptr, Expand565Scalar},
 };
 constexpr int kKernelCount = static_cast<int>(sizeof kKernels / sizeof kKernels[0]);
-
-bool FastPathsWanted() {
-  const char* value = std::getenv("ZORVO_NO_SIMD");
-  return value == nullptr || value[0] == '\0' || std::strcmp(value, "0") == 0;
-}
 
 const Expand565Kernel& Choose() {
   const bool fast = FastPathsWanted();
