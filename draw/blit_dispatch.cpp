@@ -1,5 +1,4 @@
 // Kernel lists and the choice among them.
-
 #include "draw/blit.h"
 #include "draw/blit_internal.h"
 #include "platform/fast_paths.h"
