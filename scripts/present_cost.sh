@@ -11,13 +11,14 @@
 # and built if needed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+. scripts/jobs.sh
 
 seconds=${1:-5}
 build=${2:-build-bench}
 if [ ! -x "$build/app/dotfield_fullscreen" ] || [ ! -x "$build/bench/present_floor" ]; then
   cmake -S . -B "$build" -DZORVO_BUILD_BENCH=ON -DZORVO_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build" -j 4 --target dotfield dotfield_fullscreen present_floor >/dev/null || exit 1
+cmake --build "$build" -j "$jobs" --target dotfield dotfield_fullscreen present_floor >/dev/null || exit 1
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/present-cost.XXXXXX")
 xvfb="" wm="" demo=""
