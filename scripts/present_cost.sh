@@ -44,6 +44,8 @@ cpu_us() {
 }
 # Presents counted so far by the running demo.
 presents() { tail -n 1 "$work/stats" 2>/dev/null | awk '{ print $2 }'; }
+# Whether the running demo has presented its first second of frames.
+warmed() { [ "$(presents)" -ge 60 ] 2>/dev/null; }
 
 floor=$("$build/bench/present_floor" 300)
 echo "floor: cold copy of the 800x400 32-bit frame: $floor us"
@@ -58,7 +60,7 @@ run() {
   (cd "$build/app" && exec env "${env[@]}" "./$program" >"$work/demo.log" 2>&1) &
   demo=$!
   # Warm-up: start-up and the first second of frames are left out.
-  if ! wait_for 150 sh -c "[ \"\$(tail -n 1 '$work/stats' 2>/dev/null | awk '{print \$2}')\" -ge 60 ] 2>/dev/null"; then
+  if ! wait_for 150 warmed; then
     echo "$label: the demo presented nothing"; cat "$work/demo.log"
     kill "$demo" 2>/dev/null; wait "$demo" 2>/dev/null; demo=""
     return
