@@ -43,14 +43,9 @@ web=$(node bench/web_frames.mjs "http://127.0.0.1:$port/dotfield/" "$seconds")
 
 # ---- Native: the sdl backend in a window under Xvfb.
 cc -O2 -shared -fPIC bench/present_count.c -o "$work/present_count.so" -ldl
-numberfile=$work/display
-Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$numberfile" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n 1 "$numberfile")"
-openbox >/dev/null 2>&1 &
-wm=$!
-sleep 0.5
+. scripts/xserver.sh
+start_xvfb "$work" || { echo "Xvfb did not start" >&2; exit 1; }
+start_openbox "$work" || { echo "openbox did not start" >&2; exit 1; }
 if [ -z "${SDL_AUDIODRIVER:-}" ] && ! build/app/dotfield_audio_probe >/dev/null 2>&1; then
   export SDL_AUDIODRIVER=dummy
 fi

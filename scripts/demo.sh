@@ -27,11 +27,12 @@ cmake --build "$build" -j "$jobs" --target dotfield dotfield_audio_probe
 build=$(cd "$build" && pwd)
 appdir=$build/app
 
-xvfb="" demo=""
+xvfb="" demo="" work=""
 cleanup() {
   [ -n "$demo" ] && kill "$demo" 2>/dev/null
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   wait 2>/dev/null || true
+  [ -n "$work" ] && rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -47,17 +48,13 @@ else
   else
     echo "No display found (DISPLAY is not set): running Dotfield under Xvfb for ${seconds}s instead."
   fi
-  # Xvfb picks a free display number and writes it to descriptor 3.
-  numberfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
-  xvfb=$!
-  for _ in $(seq 100); do [ -s "$numberfile" ] && break; sleep 0.1; done
-  if [ ! -s "$numberfile" ]; then
+  # Xvfb on a display number of its own; its log and display file in $work.
+  work=$(mktemp -d)
+  . "$root/scripts/xserver.sh"
+  if ! start_xvfb "$work"; then
     echo "Xvfb did not start." >&2
     exit 1
   fi
-  export DISPLAY=":$(head -n 1 "$numberfile")"
-  rm -f "$numberfile"
 fi
 
 if [ -z "${SDL_AUDIODRIVER:-}" ] && ! "$appdir/dotfield_audio_probe" >/dev/null 2>&1; then

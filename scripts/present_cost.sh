@@ -11,13 +11,14 @@
 # and built if needed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+. scripts/jobs.sh
 
 seconds=${1:-5}
 build=${2:-build-bench}
 if [ ! -x "$build/app/dotfield_fullscreen" ] || [ ! -x "$build/bench/present_floor" ]; then
   cmake -S . -B "$build" -DZORVO_BUILD_BENCH=ON -DZORVO_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build" -j 4 --target dotfield dotfield_fullscreen present_floor >/dev/null || exit 1
+cmake --build "$build" -j "$jobs" --target dotfield dotfield_fullscreen present_floor >/dev/null || exit 1
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/present-cost.XXXXXX")
 xvfb="" wm="" demo=""
@@ -43,6 +44,8 @@ cpu_us() {
 }
 # Presents counted so far by the running demo.
 presents() { tail -n 1 "$work/stats" 2>/dev/null | awk '{ print $2 }'; }
+# Whether the running demo has presented its first second of frames.
+warmed() { [ "$(presents)" -ge 60 ] 2>/dev/null; }
 
 floor=$("$build/bench/present_floor" 300)
 echo "floor: cold copy of the 800x400 32-bit frame: $floor us"
@@ -57,7 +60,7 @@ run() {
   (cd "$build/app" && exec env "${env[@]}" "./$program" >"$work/demo.log" 2>&1) &
   demo=$!
   # Warm-up: start-up and the first second of frames are left out.
-  if ! wait_for 150 sh -c "[ \"\$(tail -n 1 '$work/stats' 2>/dev/null | awk '{print \$2}')\" -ge 60 ] 2>/dev/null"; then
+  if ! wait_for 150 warmed; then
     echo "$label: the demo presented nothing"; cat "$work/demo.log"
     kill "$demo" 2>/dev/null; wait "$demo" 2>/dev/null; demo=""
     return

@@ -42,9 +42,6 @@ class TiffTest : public ::testing::Test {
   fileio::ExitHandler previous_ = nullptr;
 };
 
-// Runs a shell command in the work directory; the test fails when it fails.
-inline void Shell(const std::string& command) {
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
+using testing_support::Shell;
 
 }  // namespace tiff_support

@@ -24,6 +24,7 @@ using namespace platform;
 using namespace sound_test;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
+using wav_builder::Samples;
 using wav_builder::Wav;
 
 namespace {
@@ -142,10 +143,6 @@ class OddWavTest : public testing_support::SimTest, public testing::WithParamInt
     return count;
   }
 };
-
-std::string Samples(const SoundX& sound) {
-  return std::string(reinterpret_cast<const char*>(sound.data), sound.dataBytes);
-}
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include "tests/support/test_support.h"
 
 using testing_support::ReadFile;
+using testing_support::Shell;
 using testing_support::WriteFile;
 
 // The sound-file library leaves the Vorbis decoder's state of an Ogg file
@@ -32,10 +33,6 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace {
 
 class SoundFileTest : public testing_support::SimTest {};
-
-void Shell(const std::string& command) {
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
 
 // The samples sox decodes from `path`, every channel, as 16-bit values
 // (rounded, not dithered).

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "sound/sound_x.h"
+
 namespace wav_builder {
 
 struct Wav {
@@ -51,5 +53,10 @@ struct Wav {
     return out;
   }
 };
+
+// The sample bytes a sound holds, to compare with a file's `samples`.
+inline std::string Samples(const SoundX& sound) {
+  return std::string(reinterpret_cast<const char*>(sound.data), sound.dataBytes);
+}
 
 }  // namespace wav_builder

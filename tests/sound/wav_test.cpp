@@ -15,13 +15,10 @@
 using testing_support::ReadFile;
 using testing_support::ScopedWorkDir;
 using testing_support::WriteFile;
+using wav_builder::Samples;
 using wav_builder::Wav;
 
 namespace {
-
-std::string Samples(const SoundX& sound) {
-  return std::string(reinterpret_cast<const char*>(sound.data), sound.dataBytes);
-}
 
 // Runs a shell command in the current directory; true when it exits with 0.
 bool RunShell(const std::string& command) {

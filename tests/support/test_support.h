@@ -1,7 +1,10 @@
 // Helpers shared by the tests of every subsystem.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -24,6 +27,11 @@ class ScopedWorkDir {
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
+
+// Runs a shell command in the current directory; the test fails when it fails.
+inline void Shell(const std::string& command) {
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
 
 // Seeded random numbers, the same sequence on every run.
 class SeededRandom {

@@ -101,6 +101,12 @@ async function open(name, { beforeLoad } = {}) {
 
 const status = (page) => page.locator("#status").textContent();
 
+// The status line once the program has ended ("exit" and its exit code).
+async function exitStatus(page) {
+  await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("exit"));
+  return status(page);
+}
+
 // The canvas's pixels as {width, height, rgba}.
 async function canvasPixels(page) {
   const { width, height, data } = await page.evaluate(() => {
@@ -113,6 +119,12 @@ async function canvasPixels(page) {
     return { width: c.width, height: c.height, data: btoa(text) };
   });
   return { width, height, rgba: new Uint8Array(Buffer.from(data, "base64")) };
+}
+
+// The red, green and blue of pixel (x, y) of such pixels.
+function rgbAt({ width, rgba }, x, y) {
+  const i = 4 * (y * width + x);
+  return Array.from(rgba.subarray(i, i + 3));
 }
 
 // Waits until `frames` more animation frames have run in the page.
@@ -186,8 +198,7 @@ test("Dotfield shows the lattice turning, in 5-6-5 colours, and ends on Escape",
   await page.screenshot({ path: join(work, "dotfield-page.png"),
                           clip: { x: box.x, y: box.y, width: box.width, height: box.height + 28 } });
   await page.keyboard.press("Escape");
-  await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("exit"));
-  assert.equal(await status(page), "exit 0");
+  assert.equal(await exitStatus(page), "exit 0");
   assert.deepEqual(dialogs, []);
   assert.ok(lines.some((l) => l.includes("debug.txt: ")), "the debug log is not on the console");
   await page.close();
@@ -282,7 +293,7 @@ test("input_echo shows typed characters, Backspace and Return, and the mouse in 
   await page.mouse.down();
   await frames(page, 3);
   const shot = await canvasPixels(page);
-  const at = (x, y) => Array.from(shot.rgba.subarray(4 * (y * shot.width + x), 4 * (y * shot.width + x) + 3));
+  const at = (x, y) => rgbAt(shot, x, y);
   // Held left button: FillBox(294, 194, 306, 206, 255, 90, 90), which packs
   // its colour as 5-5-5, shown as that 16-bit value read as 5-6-5 and widened
   // by bit replication.
@@ -296,8 +307,7 @@ test("input_echo shows typed characters, Backspace and Return, and the mouse in 
   assert.notDeepEqual(at(293, 200), red);
   await page.mouse.up();
   await page.keyboard.press("Escape");
-  await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("exit"));
-  assert.equal(await status(page), "exit 0");
+  assert.equal(await exitStatus(page), "exit 0");
   await page.close();
 });
 
@@ -329,14 +339,13 @@ test("a full-screen program fills the page's screen, scaled with its aspect kept
   await page.mouse.move(left + 240.5 * scale, top + 50.5 * scale);
   await frames(page, 3);
   const shot = await canvasPixels(page);
-  const at = (x, y) => Array.from(shot.rgba.subarray(4 * (y * 320 + x), 4 * (y * 320 + x) + 3));
+  const at = (x, y) => rgbAt(shot, x, y);
   assert.deepEqual(at(240, 50), [255, 255, 255]);
   assert.deepEqual(at(236, 50), [0, 0, 255]);
   assert.deepEqual(at(100, 100), [255, 0, 0]);
   assert.deepEqual(at(200, 100), [0, 0, 255]);
   await page.keyboard.press("Escape");
-  await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("exit"));
-  assert.equal(await status(page), "exit 0");
+  assert.equal(await exitStatus(page), "exit 0");
   await page.close();
 });
 
@@ -388,8 +397,7 @@ test("a page whose start-up fails shows the report and exit -1", async () => {
   const { page, dialogs } = await open("dotfield", {
     beforeLoad: () => { delete window.AudioContext; delete window.webkitAudioContext; },
   });
-  await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("exit"));
-  assert.equal(await status(page), "exit -1");
+  assert.equal(await exitStatus(page), "exit -1");
   assert.equal(dialogs.length, 1);
   assert.match(dialogs[0], /^Zorvo\n\nUnable to start Zorvo\.\n\nError: SOUNDINIT_FAILED/);
   const shown = await page.locator("#message").textContent();
@@ -443,8 +451,7 @@ test("coin_chase draws its PNG coin at twice the size, scores and chimes", async
   await page.keyboard.up("ArrowRight");
   assert.ok(level >= 0.05, `the chime's level is ${level}`);
   await page.keyboard.press("Escape");
-  await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("exit"));
-  assert.equal(await status(page), "exit 0");
+  assert.equal(await exitStatus(page), "exit 0");
   await page.close();
 });
 
@@ -470,8 +477,7 @@ test("every program has a page that starts, draws, and ends on Escape", async (t
       for (let p = 0; p < shot.rgba.length; p += 4) if (shot.rgba[p] | shot.rgba[p + 1] | shot.rgba[p + 2]) ++lit;
       assert.ok(lit > 100, `${name} shows ${lit} lit pixels`);
       await page.keyboard.press("Escape");
-      await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("exit"));
-      assert.equal(await status(page), "exit 0");
+      assert.equal(await exitStatus(page), "exit 0");
       assert.deepEqual(dialogs, []);
       await page.close();
     });

@@ -447,14 +447,19 @@ TEST(SdlWindow, DrawsTypesClicksAndClosesUnderAWindowManager) {
   }
 }
 
+// The number after `name` ("Width:") in xwininfo's report `info`; -1 when
+// it is not there.
+int InfoField(const std::string& info, const char* name) {
+  const size_t at = info.find(name);
+  int value = -1;
+  if (at != std::string::npos) std::sscanf(info.c_str() + at + std::strlen(name), "%d", &value);
+  return value;
+}
+
 // The client area's screen position from xwininfo.
 std::pair<int, int> ClientPosition(const std::string& window) {
   const std::string info = Capture("xwininfo -id " + window);
-  int left = -1, top = -1;
-  const size_t x = info.find("Absolute upper-left X:"), y = info.find("Absolute upper-left Y:");
-  if (x != std::string::npos) std::sscanf(info.c_str() + x, "Absolute upper-left X: %d", &left);
-  if (y != std::string::npos) std::sscanf(info.c_str() + y, "Absolute upper-left Y: %d", &top);
-  return {left, top};
+  return {InfoField(info, "Absolute upper-left X:"), InfoField(info, "Absolute upper-left Y:")};
 }
 
 // Moving the window tells the program where its client area is now, and
@@ -683,14 +688,9 @@ TEST(SdlWindow, ALongReportFitsTheScreen) {
     info = Capture("xwininfo -id " + box);
     return info.find("IsViewable") != std::string::npos;
   })) << info;
-  auto field = [&info](const char* name) {
-    const size_t at = info.find(name);
-    int value = -1;
-    if (at != std::string::npos) std::sscanf(info.c_str() + at + std::strlen(name), "%d", &value);
-    return value;
-  };
-  const int left = field("Absolute upper-left X:"), top = field("Absolute upper-left Y:");
-  const int width = field("Width:"), height = field("Height:");
+  const int left = InfoField(info, "Absolute upper-left X:");
+  const int top = InfoField(info, "Absolute upper-left Y:");
+  const int width = InfoField(info, "Width:"), height = InfoField(info, "Height:");
   EXPECT_GT(width, 200) << info;  // the text is there, in lines of some length
   EXPECT_GE(left, 0) << info;
   EXPECT_GE(top, 0) << info;
