@@ -427,12 +427,12 @@ bool TiffFile::ReadEntry(Reader& reader) {
   } else {
     entry.value = order.ReadUL(rawValue);
   }
-  const uint32_t value = entry.value;
-  const int32_t v = static_cast<int32_t>(value);
+  const int32_t v = static_cast<int32_t>(entry.value);
 
   // Entries are only noted here: what they mean is decided once the whole
   // directory is read, whatever their order.
-  switch (order.ReadUS(rawTag)) {
+  const uint16_t tag = order.ReadUS(rawTag);
+  switch (tag) {
     case kTagImageWidth:
       width = v;
       break;
@@ -484,7 +484,7 @@ bool TiffFile::ReadEntry(Reader& reader) {
       reader.colorMap = entry;
       break;
     default:
-      if (order.ReadUS(rawTag) >= kTagTileWidth && order.ReadUS(rawTag) <= kTagTileByteCounts) {
+      if (tag >= kTagTileWidth && tag <= kTagTileByteCounts) {
         reader.tiled = true;
       }
       break;
