@@ -40,3 +40,11 @@ void DebugLog::Close() {
     stream = nullptr;
   }
 }
+
+bool LogRefusal(const char* who, const char* path, const std::string& reason) {
+  const std::string line = std::string(who) + ": " + path + ": " + reason + "\n";
+  std::fputs(line.c_str(), stdout);
+  std::fflush(stdout);
+  debugLog.Write(line.c_str());
+  return false;
+}

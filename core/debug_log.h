@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 // The debug log, "debug.txt"; one object, debugLog.
 class DebugLog {
@@ -38,3 +39,8 @@ class DebugLog {
 
 // The one log object.
 extern DebugLog debugLog;
+
+// Tells why a file was not loaded: "<who>: <path>: <reason>" and a line end on
+// standard output (flushed) and in the debug log. False, for the loader to
+// return.
+bool LogRefusal(const char* who, const char* path, const std::string& reason);

@@ -24,11 +24,7 @@ constexpr uint8_t kTiffBig[4] = {'M', 'M', 0, 42};
 // Refuses the file: "LoadImage: <path>: <reason>" on standard output and in
 // the debug log; false for the caller to return.
 bool Refuse(const std::string& reason, const char* path) {
-  const std::string line = std::string("LoadImage: ") + path + ": " + reason + "\n";
-  std::fputs(line.c_str(), stdout);
-  std::fflush(stdout);
-  debugLog.Write(line.c_str());
-  return false;
+  return LogRefusal("LoadImage", path, reason);
 }
 
 bool IsTiff(const uint8_t* bytes, size_t size) {

@@ -27,4 +27,18 @@ inline bool IsPng(const uint8_t* bytes, size_t size) {
 // planes.
 bool Decode(const uint8_t* bytes, size_t size, uint64_t maxPixels, Image& out, std::string& why);
 
+// Gives `out`, an empty image, the decoded planes as Decode hands them back:
+// `rgb` (3 bytes a pixel) and `alpha` (one byte a pixel, or null), both owned
+// by `out` from now on.
+inline void Install(Image& out, uint8_t* rgb, uint8_t* alpha, uint64_t width, uint64_t height) {
+  const size_t pixels = static_cast<size_t>(width * height);
+  out.pixels = rgb;
+  out.pixelBytes = 3 * pixels;
+  out.alpha = alpha;
+  out.alphaBytes = alpha != nullptr ? pixels : 0;
+  out.width = static_cast<int32_t>(width);
+  out.height = static_cast<int32_t>(height);
+  out.flags = static_cast<uint8_t>(IMAGE_24 | (alpha != nullptr ? IMAGE_ALPHA : 0));
+}
+
 }  // namespace png_read

@@ -120,13 +120,7 @@ bool Decode(const uint8_t* bytes, size_t size, uint64_t maxPixels, Image& out, s
     std::memcpy(rgb.get() + 3 * p, rgba.get() + 4 * p, 3);
     if (hasAlpha) alpha[p] = rgba[4 * p + 3];
   }
-  out.pixels = rgb.release();
-  out.pixelBytes = 3 * pixels;
-  out.alpha = alpha.release();
-  out.alphaBytes = hasAlpha ? pixels : 0;
-  out.width = static_cast<int32_t>(width);
-  out.height = static_cast<int32_t>(height);
-  out.flags = static_cast<uint8_t>(IMAGE_24 | (hasAlpha ? IMAGE_ALPHA : 0));
+  Install(out, rgb.release(), alpha.release(), width, height);
   return true;
 }
 

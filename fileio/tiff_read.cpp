@@ -143,15 +143,20 @@ void ConvertDeep(const uint8_t* in, uint8_t* rgb, uint8_t* alpha, int32_t width,
   }
 }
 
+// Value `x` of a row of `bits`-bit values (1, 2, 4 or 8) packed from the most
+// significant bit.
+inline unsigned PackedValue(const uint8_t* in, int32_t x, int bits) {
+  const uint64_t bit = static_cast<uint64_t>(x) * bits;
+  return (in[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+}
+
 // Grey samples of 2 or 4 bits, packed from the most significant bit; each
 // value's bits are repeated to fill the byte (15 of 4 bits gives 255).
 void ConvertPackedGrey(const uint8_t* in, uint8_t* rgb, int32_t width, int bits, bool invert) {
-  const unsigned mask = (1u << bits) - 1;
-  const unsigned scale = 255 / mask;
+  const unsigned scale = 255 / ((1u << bits) - 1);
   const uint8_t flip = invert ? 0xFF : 0;
   for (int32_t x = 0; x < width; ++x) {
-    const uint64_t bit = static_cast<uint64_t>(x) * bits;
-    const unsigned v = (in[bit / 8] >> (8 - bits - bit % 8)) & mask;
+    const unsigned v = PackedValue(in, x, bits);
     rgb[0] = rgb[1] = rgb[2] = static_cast<uint8_t>((v * scale) ^ flip);
     rgb += 3;
   }
@@ -427,12 +432,12 @@ bool TiffFile::ReadEntry(Reader& reader) {
   } else {
     entry.value = order.ReadUL(rawValue);
   }
-  const uint32_t value = entry.value;
-  const int32_t v = static_cast<int32_t>(value);
+  const int32_t v = static_cast<int32_t>(entry.value);
 
   // Entries are only noted here: what they mean is decided once the whole
   // directory is read, whatever their order.
-  switch (order.ReadUS(rawTag)) {
+  const uint16_t tag = order.ReadUS(rawTag);
+  switch (tag) {
     case kTagImageWidth:
       width = v;
       break;
@@ -484,7 +489,7 @@ bool TiffFile::ReadEntry(Reader& reader) {
       reader.colorMap = entry;
       break;
     default:
-      if (order.ReadUS(rawTag) >= kTagTileWidth && order.ReadUS(rawTag) <= kTagTileByteCounts) {
+      if (tag >= kTagTileWidth && tag <= kTagTileByteCounts) {
         reader.tiled = true;
       }
       break;
@@ -907,11 +912,8 @@ void TiffFile::ConvertRow(Reader& reader, const uint8_t* in, uint64_t row) {
   uint8_t* alpha = reader.withAlpha ? image->alpha + row * static_cast<uint64_t>(width) : nullptr;
   const int bits = reader.sampleBits;
   if (reader.palette) {
-    const unsigned mask = (1u << bits) - 1;
     for (int32_t x = 0; x < width; ++x, rgb += 3) {
-      const uint64_t bit = static_cast<uint64_t>(x) * bits;
-      const unsigned index = (in[bit / 8] >> (8 - bits - bit % 8)) & mask;
-      std::memcpy(rgb, reader.colourMap[index], 3);
+      std::memcpy(rgb, reader.colourMap[PackedValue(in, x, bits)], 3);
     }
     return;
   }

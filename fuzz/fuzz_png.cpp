@@ -13,30 +13,19 @@
 
 #include "core/debug_log.h"
 #include "core/pixel_layout.h"
-#include "fileio/exit_hook.h"
 #include "fileio/load_image.h"
 #include "fuzz/memory_input.h"
 #include "platform/sim/sim.h"
 
 namespace {
 
-[[noreturn]] void AbortOnExit(int) {
-  std::abort();
-}
-
 fuzz_input::MemoryInput* input = nullptr;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Message boxes are recorded, not shown; lines on standard output go
-  // nowhere.
-  platform::sim::Select();
-  platform::sim::Reset();
+  input = fuzz_input::StartQuiet("fuzz_png");
   SetPixelLayout(0xF800, 0x07E0, 0x001F);
-  if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
-  fileio::SetExitHandler(AbortOnExit);
-  input = new fuzz_input::MemoryInput("fuzz_png");
   return 0;
 }
 

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "fileio/exit_hook.h"
 #include "fileio/tiff.h"
 #include "fileio/tiff_decode_internal.h"
 #include "fuzz/memory_input.h"
@@ -17,23 +16,12 @@
 
 namespace {
 
-[[noreturn]] void AbortOnExit(int) {
-  std::abort();
-}
-
 fuzz_input::MemoryInput* input = nullptr;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Message boxes are recorded, not shown; the reader's lines on standard
-  // output go nowhere.
-  platform::sim::Select();
-  platform::sim::Reset();
-  if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
-  fileio::SetExitHandler(AbortOnExit);
-  // The input lives in memory and is opened by name like any file.
-  input = new fuzz_input::MemoryInput("fuzz_tiff");
+  input = fuzz_input::StartQuiet("fuzz_tiff");
   return 0;
 }
 

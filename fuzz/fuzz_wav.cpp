@@ -5,18 +5,16 @@
 // buffer can have, and a plain sound played after it must be heard; played
 // after a sound of another format it is converted into that format. Truncate
 // on the loaded sound, then the same again.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "core/debug_log.h"
 #include "display/windx.h"
+#include "fuzz/memory_input.h"
 #include "platform/platform.h"
 #include "platform/sim/sim.h"
 #include "sound/sound_x.h"
@@ -25,11 +23,6 @@ namespace {
 
 // Frames pulled from the device after each play.
 constexpr int kPullFrames = 1024;
-
-const std::string& InputPath() {
-  static const std::string path = "/tmp/fuzz_wav_" + std::to_string(getpid()) + ".wav";
-  return path;
-}
 
 int SampleBytes(int bits) {
   return bits <= 8 ? 1 : bits <= 16 ? 2 : (bits + 7) / 8;
@@ -150,14 +143,11 @@ void PlayAfterReference(SoundX& sound, unsigned pick) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool selected = platform::sim::Select();
   if (!selected) return 0;
-  const std::string& path = InputPath();
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return 0;
-  if (size > 0) std::fwrite(data, 1, size, file);
-  std::fclose(file);
+  static fuzz_input::MemoryInput input("fuzz_wav");
+  if (!input.Set(data, size)) return 0;
 
   SoundX sound;
-  if (sound.LoadWav(path.c_str())) {
+  if (sound.LoadWav(input.path())) {
     CheckConsistent(sound, size);
     PlayFirst(sound);
     PlayAfterReference(sound, static_cast<unsigned>(size));
@@ -165,6 +155,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckConsistent(sound, size);
     PlayAfterReference(sound, static_cast<unsigned>(size >> 2));
   }
-  std::remove(path.c_str());
   return 0;
 }

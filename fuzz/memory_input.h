@@ -1,5 +1,6 @@
 // The fuzz input as a file that lives in memory and is opened by name like
-// any other, for the readers that take a path.
+// any other, for the readers that take a path; and the quiet start of the
+// targets whose readers show message boxes or may end the process.
 #pragma once
 
 // memfd_create: C++ compilers on Linux define _GNU_SOURCE, which declares it.
@@ -10,6 +11,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+
+#include "fileio/exit_hook.h"
+#include "platform/sim/sim.h"
 
 namespace fuzz_input {
 
@@ -31,5 +35,20 @@ class MemoryInput {
   int fd_ = -1;
   char path_[64] = {};
 };
+
+[[noreturn]] inline void AbortOnExit(int) {
+  std::abort();
+}
+
+// Message boxes are recorded by the sim backend, not shown; lines on
+// standard output go nowhere; a fatal refusal that would end the process
+// aborts instead, so that it is a finding. Returns the input file `name`.
+inline MemoryInput* StartQuiet(const char* name) {
+  platform::sim::Select();
+  platform::sim::Reset();
+  if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
+  fileio::SetExitHandler(AbortOnExit);
+  return new MemoryInput(name);
+}
 
 }  // namespace fuzz_input

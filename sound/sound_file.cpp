@@ -42,11 +42,7 @@ constexpr sf_count_t kMaxDataBytes = sf_count_t{1} << 28;
 constexpr double kCentreWeight = 0.70710678118654752;
 
 bool Refuse(const char* path, const std::string& reason) {
-  const std::string line = std::string("SoundX::LoadFile: ") + path + ": " + reason + "\n";
-  std::fputs(line.c_str(), stdout);
-  std::fflush(stdout);
-  debugLog.Write(line.c_str());
-  return false;
+  return LogRefusal("SoundX::LoadFile", path, reason);
 }
 
 Side SideOfMap(int channel) {
@@ -227,14 +223,7 @@ bool SoundX::LoadFile(const char* path) {
   const size_t bytes = samples.size() * sizeof(int16_t);
   std::memcpy(block, samples.data(), bytes);
 
-  delete[] data;
-  data = block;
-  dataBytes = static_cast<int32_t>(bytes);
-  frames = static_cast<int32_t>(total);
-  channels = static_cast<uint16_t>(outChannels);
-  bits = 16;
-  rate = info.samplerate;
-  duration = static_cast<float>(frames) / static_cast<float>(rate);
-  needsFill = 1;
+  TakeSamples(block, static_cast<int32_t>(bytes), static_cast<int32_t>(total),
+              static_cast<uint16_t>(outChannels), 16, info.samplerate);
   return true;
 }

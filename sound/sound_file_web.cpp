@@ -13,11 +13,7 @@
 namespace {
 
 bool Refuse(const char* path, const std::string& reason) {
-  const std::string line = std::string("SoundX::LoadFile: ") + path + ": " + reason + "\n";
-  std::fputs(line.c_str(), stdout);
-  std::fflush(stdout);
-  debugLog.Write(line.c_str());
-  return false;
+  return LogRefusal("SoundX::LoadFile", path, reason);
 }
 
 }  // namespace
@@ -45,14 +41,6 @@ bool SoundX::LoadFile(const char* path) {
     std::memcpy(block, read.data, static_cast<size_t>(samples) * 2);
   }
 
-  delete[] data;
-  data = block;
-  dataBytes = static_cast<int32_t>(samples * 2);
-  frames = read.frames;
-  channels = read.channels;
-  bits = 16;
-  rate = read.rate;
-  duration = static_cast<float>(frames) / static_cast<float>(rate);
-  needsFill = 1;
+  TakeSamples(block, static_cast<int32_t>(samples * 2), read.frames, read.channels, 16, read.rate);
   return true;
 }

@@ -160,16 +160,21 @@ bool SoundX::LoadWav(const char* name) {
   }
   file.Close();
 
+  TakeSamples(samples, newBytes, newBytes / readBytes, newChannels, newBits, newRate);
+  return true;
+}
+
+void SoundX::TakeSamples(uint8_t* samples, int32_t bytes, int32_t frameCount,
+                         uint16_t channelCount, uint16_t sampleBits, int32_t sampleRate) {
   delete[] data;
   data = samples;
-  dataBytes = newBytes;
-  channels = newChannels;
-  rate = newRate;
-  bits = newBits;
-  frames = newBytes / readBytes;
+  dataBytes = bytes;
+  frames = frameCount;
+  channels = channelCount;
+  bits = sampleBits;
+  rate = sampleRate;
   duration = static_cast<float>(frames) / static_cast<float>(rate);
   needsFill = 1;
-  return true;
 }
 
 // ---------------------------------------------------------------------------

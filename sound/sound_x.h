@@ -75,4 +75,11 @@ class SoundX {
   uint8_t* data;        // the samples, dataBytes bytes, owned
   int32_t bufferIndex;  // index of the sound's buffer in Zorvo's registry, or -1
   uint8_t needsFill;    // 1 when the buffer must be filled from data before playing
+
+ private:
+  // What every loader does last: frees the old samples and makes `samples`
+  // (`bytes` bytes, owned from now on) the sound's data in the given format,
+  // with its duration, ready for Play (needsFill 1).
+  void TakeSamples(uint8_t* samples, int32_t bytes, int32_t frameCount, uint16_t channelCount,
+                   uint16_t sampleBits, int32_t sampleRate);
 };
