@@ -12,7 +12,7 @@ PACKAGES=(
   xvfb openbox xdotool x11-apps x11-utils x11-xserver-utils imagemagick
   libtiff-tools libtiff-dev sox zlib1g-dev
   clang libclang-rt-14-dev valgrind
-  libpixman-1-dev liballegro4-dev
+  libpixman-1-dev liballegro4-dev libsdl2-gfx-dev libsdl2-mixer-dev
   doxygen
   libspng-dev libsndfile1-dev libmp3lame-dev  # sndfile.pc names -lmp3lame for static links
 )
@@ -42,5 +42,8 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
 fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another install running at the same time (a second script, a parallel build)
+# holds the dpkg lock: wait for it instead of failing.
+lock=(-o DPkg::Lock::Timeout=600)
+$SUDO apt-get "${lock[@]}" update -qq
+$SUDO apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"
