@@ -1,7 +1,8 @@
 // Expansion of 16-bit pixels to ARGB8888 for presentation: the table for any
-// set of masks, and for 5-6-5 a list of kernels chosen once at run time, the
-// fastest this processor runs first and the plain one last. ZORVO_NO_SIMD=1
-// (any value but "0" or empty) keeps to the plain kernel, as for the blits.
+// set of masks, and for 5-6-5 two lists of kernels (a row as it is, and a row
+// scaled through a column table), each chosen once at run time, the fastest
+// this processor runs first and the plain one last. ZORVO_NO_SIMD=1 (any
+// value but "0" or empty) keeps to the plain kernels, as for the blits.
 #include <cstring>
 
 #include "platform/fast_paths.h"
@@ -11,18 +12,35 @@ namespace platform::sdl {
 namespace {
 
 constexpr Expand565Kernel kKernels[] = {
+    {"expand_565_avx512", "avx512", Expand565Avx512},
     {"expand_565_avx2", "avx2", Expand565Avx2},
     {"expand_565_sse2", "sse2", Expand565Sse2},
     {"expand_565_scalar", nullptr, Expand565Scalar},
 };
 constexpr int kKernelCount = static_cast<int>(sizeof kKernels / sizeof kKernels[0]);
 
-const Expand565Kernel& Choose() {
+constexpr Scale565Kernel kScaleKernels[] = {
+    {"scale_565_avx512", "avx512", Scale565Avx512},
+    {"scale_565_avx2", "avx2", Scale565Avx2},
+    {"scale_565_sse2", "sse2", Scale565Sse2},
+    {"scale_565_scalar", nullptr, Scale565Scalar},
+};
+constexpr int kScaleKernelCount = static_cast<int>(sizeof kScaleKernels / sizeof kScaleKernels[0]);
+
+// The first entry of `list` this processor runs; the last (plain) one when
+// the fast paths are off.
+template <typename Kernel, int N>
+const Kernel& Choose(const Kernel (&list)[N]) {
   const bool fast = FastPathsWanted();
-  for (const Expand565Kernel& k : kKernels) {
+  for (const Kernel& k : list) {
     if (k.isa == nullptr || (fast && CpuRuns(k.isa))) return k;
   }
-  return kKernels[kKernelCount - 1];
+  return list[N - 1];
+}
+
+uint32_t Expand565(uint32_t p) {
+  const uint32_t r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
+  return 0xFF000000u | ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
 }
 
 }  // namespace
@@ -31,6 +49,10 @@ bool CpuRuns(const char* isa) {
   __builtin_cpu_init();
   if (std::strcmp(isa, "sse2") == 0) return __builtin_cpu_supports("sse2");
   if (std::strcmp(isa, "avx2") == 0) return __builtin_cpu_supports("avx2");
+  if (std::strcmp(isa, "avx512") == 0) {
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl");
+  }
   return false;
 }
 
@@ -40,16 +62,28 @@ const Expand565Kernel* Expand565Kernels(int* count) {
 }
 
 const Expand565Kernel& ActiveExpand565() {
-  static const Expand565Kernel& chosen = Choose();
+  static const Expand565Kernel& chosen = Choose(kKernels);
+  return chosen;
+}
+
+const Scale565Kernel* Scale565Kernels(int* count) {
+  *count = kScaleKernelCount;
+  return kScaleKernels;
+}
+
+const Scale565Kernel& ActiveScale565() {
+  static const Scale565Kernel& chosen = Choose(kScaleKernels);
   return chosen;
 }
 
 void Expand565Scalar(const uint16_t* in, uint32_t* out, int count) {
-  for (int i = 0; i < count; ++i) {
-    const uint32_t p = in[i];
-    const uint32_t r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
-    out[i] = 0xFF000000u | ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
-  }
+  for (int i = 0; i < count; ++i) out[i] = Expand565(in[i]);
+}
+
+void Scale565Scalar(const uint16_t* in, int inCount, const int32_t* columns, uint32_t* out,
+                    int count) {
+  (void)inCount;
+  for (int x = 0; x < count; ++x) out[x] = Expand565(in[columns[x]]);
 }
 
 void ExpandRow(const ExpandTable& table, const uint16_t* in, uint32_t* out, int count) {

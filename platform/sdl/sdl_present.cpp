@@ -276,18 +276,28 @@ void MapToFrame(const SdlWindow* w, int* x, int* y) {
   *y = static_cast<int>((*y - place.y) / scale);
 }
 
+void NearestColumns(int sourceWidth, int shownWidth, std::vector<int32_t>* columns) {
+  columns->resize(std::max(shownWidth, 0));
+  for (int x = 0; x < shownWidth; ++x) {
+    (*columns)[x] =
+        static_cast<int32_t>((2 * int64_t{x} + 1) * sourceWidth / (2 * int64_t{shownWidth}));
+  }
+}
+
 void ScaleArea(const PixelView& view, const SDL_Rect& place, std::vector<int32_t>* columns,
                std::vector<uint32_t>* rowBuffer, uint8_t* out, int outPitch) {
   if (place.w == view.width && place.h == view.height) {
     ExpandArea(view, 0, 0, place.w, place.h, out, outPitch);
     return;
   }
-  // Nearest source pixel to the centre of each pixel shown.
-  columns->resize(place.w);
-  for (int x = 0; x < place.w; ++x)
-    (*columns)[x] = static_cast<int32_t>((2 * int64_t{x} + 1) * view.width / (2 * int64_t{place.w}));
-  rowBuffer->resize(view.width);
+  NearestColumns(view.width, place.w, columns);
   const ExpandTable& table = State().expand;
+  // 5-6-5 rows go through the scaling kernel; other masks are expanded whole
+  // through the table and then picked from.
+  const bool is565 =
+      table.redMask == 0xF800 && table.greenMask == 0x07E0 && table.blueMask == 0x001F;
+  const Scale565Kernel& scale = ActiveScale565();
+  if (!is565) rowBuffer->resize(view.width);
   int64_t previous = -1;
   for (int y = 0; y < place.h; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y) * outPitch);
@@ -297,8 +307,12 @@ void ScaleArea(const PixelView& view, const SDL_Rect& place, std::vector<int32_t
       continue;
     }
     previous = source;
-    ExpandRow(table, reinterpret_cast<const uint16_t*>(view.pixels + source * view.pitch),
-              rowBuffer->data(), view.width);
+    const auto* in = reinterpret_cast<const uint16_t*>(view.pixels + source * view.pitch);
+    if (is565) {
+      scale.run(in, view.width, columns->data(), row, place.w);
+      continue;
+    }
+    ExpandRow(table, in, rowBuffer->data(), view.width);
     const uint32_t* expanded = rowBuffer->data();
     const int32_t* from = columns->data();
     for (int x = 0; x < place.w; ++x) row[x] = expanded[from[x]];
