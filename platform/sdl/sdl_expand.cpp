@@ -1,7 +1,7 @@
 // Expansion of 16-bit pixels to ARGB8888 for presentation: the table for any
-// set of masks, and for 5-6-5 two lists of kernels (a row as it is, and a row
-// scaled through a column table), each chosen once at run time, the fastest
-// this processor runs first and the plain one last. ZORVO_NO_SIMD=1 (any
+// set of masks, for 5-6-5 a list of kernels, and a list of kernels that scale
+// an expanded row through a column table; each list is chosen from once at
+// run time, the fastest this processor runs first and the plain one last. ZORVO_NO_SIMD=1 (any
 // value but "0" or empty) keeps to the plain kernels, as for the blits.
 #include <cstring>
 
@@ -19,11 +19,13 @@ constexpr Expand565Kernel kKernels[] = {
 };
 constexpr int kKernelCount = static_cast<int>(sizeof kKernels / sizeof kKernels[0]);
 
-constexpr Scale565Kernel kScaleKernels[] = {
-    {"scale_565_avx512", "avx512", Scale565Avx512},
-    {"scale_565_avx2", "avx2", Scale565Avx2},
-    {"scale_565_sse2", "sse2", Scale565Sse2},
-    {"scale_565_scalar", nullptr, Scale565Scalar},
+// No SSE2 entry: without a variable permute, picking four pixels a step from
+// one load (by shuffles chosen per step, or selections between broadcasts)
+// measured slower than the plain kernel.
+constexpr ScaleRowKernel kScaleKernels[] = {
+    {"scale_row_8888_avx512", "avx512", ScaleRowAvx512},
+    {"scale_row_8888_avx2", "avx2", ScaleRowAvx2},
+    {"scale_row_8888_scalar", nullptr, ScaleRowScalar},
 };
 constexpr int kScaleKernelCount = static_cast<int>(sizeof kScaleKernels / sizeof kScaleKernels[0]);
 
@@ -36,11 +38,6 @@ const Kernel& Choose(const Kernel (&list)[N]) {
     if (k.isa == nullptr || (fast && CpuRuns(k.isa))) return k;
   }
   return list[N - 1];
-}
-
-uint32_t Expand565(uint32_t p) {
-  const uint32_t r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
-  return 0xFF000000u | ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
 }
 
 }  // namespace
@@ -66,24 +63,28 @@ const Expand565Kernel& ActiveExpand565() {
   return chosen;
 }
 
-const Scale565Kernel* Scale565Kernels(int* count) {
+const ScaleRowKernel* ScaleRowKernels(int* count) {
   *count = kScaleKernelCount;
   return kScaleKernels;
 }
 
-const Scale565Kernel& ActiveScale565() {
-  static const Scale565Kernel& chosen = Choose(kScaleKernels);
+const ScaleRowKernel& ActiveScaleRow() {
+  static const ScaleRowKernel& chosen = Choose(kScaleKernels);
   return chosen;
 }
 
 void Expand565Scalar(const uint16_t* in, uint32_t* out, int count) {
-  for (int i = 0; i < count; ++i) out[i] = Expand565(in[i]);
+  for (int i = 0; i < count; ++i) {
+    const uint32_t p = in[i];
+    const uint32_t r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
+    out[i] = 0xFF000000u | ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+  }
 }
 
-void Scale565Scalar(const uint16_t* in, int inCount, const int32_t* columns, uint32_t* out,
+void ScaleRowScalar(const uint32_t* in, int inCount, const int32_t* columns, uint32_t* out,
                     int count) {
   (void)inCount;
-  for (int x = 0; x < count; ++x) out[x] = Expand565(in[columns[x]]);
+  for (int x = 0; x < count; ++x) out[x] = in[columns[x]];
 }
 
 void ExpandRow(const ExpandTable& table, const uint16_t* in, uint32_t* out, int count) {

@@ -1,29 +1,12 @@
 // The 5-6-5 expansion with AVX2: sixteen pixels a step, as the SSE2 kernel
 // in each 128-bit half, with the halves put back in pixel order at the end.
-// The scaling kernel takes eight pixels shown a step from eight neighbouring
-// source pixels, loaded once and picked by one permute.
+// The row scaling kernel takes eight pixels shown a step from eight
+// neighbouring source pixels, loaded once and picked by one permute.
 #include <immintrin.h>
 
 #include "platform/sdl/sdl_internal.h"
 
 namespace platform::sdl {
-namespace {
-
-// Eight 5-6-5 pixels in the low halves of 32-bit lanes to ARGB8888, each
-// channel widened by bit replication.
-__m256i Expand32(__m256i p) {
-  const auto mask = [&](int m) { return _mm256_and_si256(p, _mm256_set1_epi32(m)); };
-  const __m256i r =
-      _mm256_or_si256(_mm256_slli_epi32(mask(0xF800), 8), _mm256_slli_epi32(mask(0xE000), 3));
-  const __m256i g =
-      _mm256_or_si256(_mm256_slli_epi32(mask(0x07E0), 5), _mm256_srli_epi32(mask(0x0600), 1));
-  const __m256i b =
-      _mm256_or_si256(_mm256_slli_epi32(mask(0x001F), 3), _mm256_srli_epi32(mask(0x001C), 2));
-  return _mm256_or_si256(_mm256_or_si256(r, g),
-                         _mm256_or_si256(b, _mm256_set1_epi32(static_cast<int>(0xFF000000u))));
-}
-
-}  // namespace
 
 void Expand565Avx2(const uint16_t* in, uint32_t* out, int count) {
   const __m256i six = _mm256_set1_epi16(0x3F);
@@ -51,23 +34,22 @@ void Expand565Avx2(const uint16_t* in, uint32_t* out, int count) {
   Expand565Scalar(in + i, out + i, count - i);
 }
 
-void Scale565Avx2(const uint16_t* in, int inCount, const int32_t* columns, uint32_t* out,
+void ScaleRowAvx2(const uint32_t* in, int inCount, const int32_t* columns, uint32_t* out,
                   int count) {
   int x = 0;
   for (; x + 8 <= count; x += 8) {
     const int32_t base = columns[x];
     if (columns[x + 7] - base >= 8 || base + 8 > inCount) {
-      Scale565Scalar(in, inCount, columns + x, out + x, 8);  // wider than one load
+      ScaleRowScalar(in, inCount, columns + x, out + x, 8);  // wider than one load
       continue;
     }
     const __m256i from = _mm256_sub_epi32(
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + x)), _mm256_set1_epi32(base));
-    const __m256i source =
-        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + base)));
+    const __m256i source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + base));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
-                        Expand32(_mm256_permutevar8x32_epi32(source, from)));
+                        _mm256_permutevar8x32_epi32(source, from));
   }
-  Scale565Scalar(in, inCount, columns + x, out + x, count - x);
+  ScaleRowScalar(in, inCount, columns + x, out + x, count - x);
 }
 
 }  // namespace platform::sdl

@@ -1,6 +1,6 @@
 // The 5-6-5 expansion and scaling with AVX-512 (F, BW and VL): sixteen pixels
 // a step in 32-bit lanes, the tail of a row through masked loads and stores.
-// The scaling kernel takes sixteen pixels shown a step from sixteen
+// The row scaling kernel takes sixteen pixels shown a step from sixteen
 // neighbouring source pixels, loaded once and picked by one permute.
 #include <immintrin.h>
 
@@ -40,21 +40,19 @@ void Expand565Avx512(const uint16_t* in, uint32_t* out, int count) {
   }
 }
 
-void Scale565Avx512(const uint16_t* in, int inCount, const int32_t* columns, uint32_t* out,
+void ScaleRowAvx512(const uint32_t* in, int inCount, const int32_t* columns, uint32_t* out,
                     int count) {
   int x = 0;
   for (; x + 16 <= count; x += 16) {
     const int32_t base = columns[x];
     if (columns[x + 15] - base >= 16 || base + 16 > inCount) {
-      Scale565Scalar(in, inCount, columns + x, out + x, 16);  // wider than one load
+      ScaleRowScalar(in, inCount, columns + x, out + x, 16);  // wider than one load
       continue;
     }
     const __m512i from = _mm512_sub_epi32(_mm512_loadu_si512(columns + x), _mm512_set1_epi32(base));
-    const __m512i source =
-        _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + base)));
-    _mm512_storeu_si512(out + x, Expand32(_mm512_permutexvar_epi32(from, source)));
+    _mm512_storeu_si512(out + x, _mm512_permutexvar_epi32(from, _mm512_loadu_si512(in + base)));
   }
-  Scale565Scalar(in, inCount, columns + x, out + x, count - x);
+  ScaleRowScalar(in, inCount, columns + x, out + x, count - x);
 }
 
 }  // namespace platform::sdl

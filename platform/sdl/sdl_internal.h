@@ -230,25 +230,23 @@ void Expand565Sse2(const uint16_t* in, uint32_t* out, int count);  // sdl_expand
 void Expand565Avx2(const uint16_t* in, uint32_t* out, int count);  // sdl_expand_avx2.cpp
 void Expand565Avx512(const uint16_t* in, uint32_t* out, int count);  // sdl_expand_avx512.cpp
 
-// A 5-6-5 scaling kernel: out[x] is the expansion of in[columns[x]] for each
+// A row scaling kernel for expanded pixels: out[x] = in[columns[x]] for each
 // of the `count` pixels shown. `columns` never decreases and every entry lies
 // in [0, inCount); nothing at or past in[inCount] is read.
-struct Scale565Kernel {
+struct ScaleRowKernel {
   const char* name;
   const char* isa;
-  void (*run)(const uint16_t* in, int inCount, const int32_t* columns, uint32_t* out, int count);
+  void (*run)(const uint32_t* in, int inCount, const int32_t* columns, uint32_t* out, int count);
 };
 // The kernels, fastest first and the plain one last; `count` entries.
-const Scale565Kernel* Scale565Kernels(int* count);
+const ScaleRowKernel* ScaleRowKernels(int* count);
 // The kernel in use, chosen as ActiveExpand565 chooses.
-const Scale565Kernel& ActiveScale565();
-void Scale565Scalar(const uint16_t* in, int inCount, const int32_t* columns, uint32_t* out,
+const ScaleRowKernel& ActiveScaleRow();
+void ScaleRowScalar(const uint32_t* in, int inCount, const int32_t* columns, uint32_t* out,
                     int count);
-void Scale565Sse2(const uint16_t* in, int inCount, const int32_t* columns, uint32_t* out,
-                  int count);  // sdl_expand_sse2.cpp
-void Scale565Avx2(const uint16_t* in, int inCount, const int32_t* columns, uint32_t* out,
+void ScaleRowAvx2(const uint32_t* in, int inCount, const int32_t* columns, uint32_t* out,
                   int count);  // sdl_expand_avx2.cpp
-void Scale565Avx512(const uint16_t* in, int inCount, const int32_t* columns, uint32_t* out,
+void ScaleRowAvx512(const uint32_t* in, int inCount, const int32_t* columns, uint32_t* out,
                     int count);  // sdl_expand_avx512.cpp
 
 // Decides how the new window `w`, with the renderer SDL gave it (or none),

@@ -291,13 +291,9 @@ void ScaleArea(const PixelView& view, const SDL_Rect& place, std::vector<int32_t
     return;
   }
   NearestColumns(view.width, place.w, columns);
+  rowBuffer->resize(view.width);
   const ExpandTable& table = State().expand;
-  // 5-6-5 rows go through the scaling kernel; other masks are expanded whole
-  // through the table and then picked from.
-  const bool is565 =
-      table.redMask == 0xF800 && table.greenMask == 0x07E0 && table.blueMask == 0x001F;
-  const Scale565Kernel& scale = ActiveScale565();
-  if (!is565) rowBuffer->resize(view.width);
+  const ScaleRowKernel& scale = ActiveScaleRow();
   int64_t previous = -1;
   for (int y = 0; y < place.h; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y) * outPitch);
@@ -307,15 +303,9 @@ void ScaleArea(const PixelView& view, const SDL_Rect& place, std::vector<int32_t
       continue;
     }
     previous = source;
-    const auto* in = reinterpret_cast<const uint16_t*>(view.pixels + source * view.pitch);
-    if (is565) {
-      scale.run(in, view.width, columns->data(), row, place.w);
-      continue;
-    }
-    ExpandRow(table, in, rowBuffer->data(), view.width);
-    const uint32_t* expanded = rowBuffer->data();
-    const int32_t* from = columns->data();
-    for (int x = 0; x < place.w; ++x) row[x] = expanded[from[x]];
+    ExpandRow(table, reinterpret_cast<const uint16_t*>(view.pixels + source * view.pitch),
+              rowBuffer->data(), view.width);
+    scale.run(rowBuffer->data(), view.width, columns->data(), row, place.w);
   }
 }
 

@@ -249,16 +249,14 @@ TEST(SdlPresent, ExpansionKernelsMatchTheTable) {
   EXPECT_TRUE(ActiveExpand565().isa == nullptr || CpuRuns(ActiveExpand565().isa));
 }
 
-// Every scaling kernel this processor runs gives, for each pixel shown, the
-// expansion of its source pixel, exactly as the plain kernel does: up and
+// Every row scaling kernel this processor runs gives, for each pixel shown,
+// its source pixel, exactly as the plain kernel does: up and
 // down scales of many row widths (so every step and tail is met), column
 // tables that step by more than one source pixel, and a source row with
 // nothing after it, so that a read past its end shows under the sanitizers.
 TEST(SdlPresent, ScalingKernelsMatchThePlainOne) {
-  ExpandTable table;
-  BuildExpandTable(&table, 0xF800, 0x07E0, 0x001F);
   int count = 0;
-  const Scale565Kernel* kernels = Scale565Kernels(&count);
+  const ScaleRowKernel* kernels = ScaleRowKernels(&count);
   ASSERT_GT(count, 0);
   ASSERT_EQ(kernels[count - 1].isa, nullptr) << "the plain kernel comes last";
   testing_support::SeededRandom random(20261225);
@@ -272,8 +270,8 @@ TEST(SdlPresent, ScalingKernelsMatchThePlainOne) {
     cases.push_back({w, random.Int(1, 4 * w)});
   }
   for (const Widths& c : cases) {
-    std::vector<uint16_t> row(c.source);
-    for (auto& p : row) p = static_cast<uint16_t>(random.Int(0, 0xFFFF));
+    std::vector<uint32_t> row(c.source);
+    for (auto& p : row) p = static_cast<uint32_t>(random.Int(0, 0x7FFFFFFF)) * 2 + random.Int(0, 1);
     std::vector<int32_t> nearest;
     NearestColumns(c.source, c.shown, &nearest);
     // A table that mixes steps of 0, 1 and 2 source pixels, as a scale near
@@ -286,11 +284,11 @@ TEST(SdlPresent, ScalingKernelsMatchThePlainOne) {
     for (const std::vector<int32_t>* columns : {&nearest, &mixed}) {
       const int shown = static_cast<int>(columns->size());
       std::vector<uint32_t> expected(shown);
-      for (int x = 0; x < shown; ++x) expected[x] = table.argb[row[(*columns)[x]]];
+      for (int x = 0; x < shown; ++x) expected[x] = row[(*columns)[x]];
       for (int k = 0; k < count; ++k) {
-        const Scale565Kernel& kernel = kernels[k];
+        const ScaleRowKernel& kernel = kernels[k];
         if (kernel.isa != nullptr && !CpuRuns(kernel.isa)) continue;
-        std::vector<uint32_t> got(shown + 2, 0x12345678u);
+        std::vector<uint32_t> got(shown + 2, 0x12345678u);  // with a guard word each side
         kernel.run(row.data(), c.source, columns->data(), got.data() + 1, shown);
         ASSERT_EQ(got[0], 0x12345678u) << kernel.name;
         ASSERT_EQ(got[shown + 1], 0x12345678u) << kernel.name << " overran";
@@ -309,9 +307,10 @@ TEST(SdlPresent, PlainKernelsWhenFastPathsAreOff) {
   const bool off = value != nullptr && value[0] != '\0' && std::string(value) != "0";
   if (off) {
     EXPECT_EQ(ActiveExpand565().isa, nullptr) << ActiveExpand565().name;
-    EXPECT_EQ(ActiveScale565().isa, nullptr) << ActiveScale565().name;
-  } else if (CpuRuns("sse2")) {
-    EXPECT_NE(ActiveScale565().isa, nullptr);
+    EXPECT_EQ(ActiveScaleRow().isa, nullptr) << ActiveScaleRow().name;
+  } else if (CpuRuns("avx2")) {
+    EXPECT_NE(ActiveExpand565().isa, nullptr);
+    EXPECT_NE(ActiveScaleRow().isa, nullptr);
   }
 }
 
