@@ -19,7 +19,7 @@ void Expand565Sse2(const uint16_t* in, uint32_t* out, int count) {
     g = _mm_or_si128(_mm_slli_epi16(g, 10), _mm_slli_epi16(_mm_srli_epi16(g, 4), 8));
     __m128i b = _mm_and_si128(p, five);
     b = _mm_or_si128(_mm_slli_epi16(b, 3), _mm_srli_epi16(b, 2));
-    const __m128i low = _mm_or_si128(g, b);        // green << 8 | blue
+    const __m128i low = _mm_or_si128(g, b);       // green << 8 | blue
     const __m128i high = _mm_or_si128(r, opaque);  // 0xFF << 8 | red
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(low, high));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_unpackhi_epi16(low, high));
