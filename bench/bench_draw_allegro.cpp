@@ -63,7 +63,7 @@ void Register(const std::string& routine, const std::string& size) {
       state.SkipWithError("Allegro could not start");
       return;
     }
-    const Picture& picture = size == "full" ? FullPicture() : SpritePicture();
+    const Picture& picture = PictureFor(size);
     BITMAP* dst = DestinationBitmap();
     clear_to_color(dst, 0x8410);
     BITMAP* src = nullptr;
@@ -85,7 +85,7 @@ void Register(const std::string& routine, const std::string& size) {
         draw_trans_sprite(dst, src, x, y);
       }
     };
-    const auto& positions = Positions();
+    const auto& positions = PositionsFor(size);
     for (auto _ : state) {
       if (size == "full") {
         draw(0, 0);
@@ -104,7 +104,7 @@ void Register(const std::string& routine, const std::string& size) {
 
 void RegisterAllegro() {
   for (const char* routine : {"plain", "masked", "alpha", "additive"}) {
-    for (const char* size : {"32x32", "full"}) Register(routine, size);
+    for (const char* size : kSizes) Register(routine, size);
   }
 }
 

@@ -49,9 +49,9 @@ void Register(const std::string& routine, const std::string& size, int purpose, 
     ResetDestination();
     SetBlitFastPaths(fast);
     const bool full = size == "full";
-    std::unique_ptr<Image> image = Prepared(full ? FullPicture() : SpritePicture(), purpose);
+    std::unique_ptr<Image> image = Prepared(PictureFor(size), purpose);
     Image* img = image.get();
-    const auto& positions = Positions();
+    const auto& positions = PositionsFor(size);
     for (auto _ : state) {
       if (full) {
         switch (purpose) {
@@ -117,7 +117,7 @@ void RegisterZorvo() {
                                                   {"alpha", DRAW_ALPHA},
                                                   {"additive", DRAW_ADDITIVE}};
   for (const auto& r : routines) {
-    for (const char* size : {"32x32", "full"}) {
+    for (const char* size : kSizes) {
       Register(r.first, size, r.second, true);
       Register(r.first, size, r.second, false);
     }
@@ -135,20 +135,23 @@ void RegisterZorvo() {
 void RegisterBaselines() {
   // The limit of a sprite-shaped copy: each draw's 32 rows of 64 bytes copied
   // at the benchmark's positions, as any plain draw must at least do.
-  benchmark::RegisterBenchmark("plain/32x32/rows", [](benchmark::State& state) {
-    std::vector<uint16_t> source(kSprite * kSprite, 0x1234);
-    const auto& positions = Positions();
-    for (auto _ : state) {
-      for (const auto& p : positions) {
-        uint16_t* to = Destination() + static_cast<size_t>(p.second) * kScreenW + p.first;
-        for (int y = 0; y < kSprite; ++y) {
-          std::memcpy(to + static_cast<size_t>(y) * kScreenW, &source[y * kSprite], kSprite * 2);
+  for (const char* size : {"32x32", "ball"}) {
+    const std::string s = size;
+    benchmark::RegisterBenchmark(("plain/" + s + "/rows").c_str(), [s](benchmark::State& state) {
+      std::vector<uint16_t> source(kSprite * kSprite, 0x1234);
+      const auto& positions = PositionsFor(s);
+      for (auto _ : state) {
+        for (const auto& p : positions) {
+          uint16_t* to = Destination() + static_cast<size_t>(p.second) * kScreenW + p.first;
+          for (int y = 0; y < kSprite; ++y) {
+            std::memcpy(to + static_cast<size_t>(y) * kScreenW, &source[y * kSprite], kSprite * 2);
+          }
         }
+        benchmark::ClobberMemory();
       }
-      benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * PixelsPerIteration("32x32"));
-  });
+      state.SetItemsProcessed(state.iterations() * PixelsPerIteration(s));
+    });
+  }
   for (const char* size : {"32x32", "full"}) {
     const std::string s = size;
     benchmark::RegisterBenchmark(("plain/" + s + "/memcpy").c_str(), [s](benchmark::State& state) {
