@@ -117,9 +117,9 @@ struct TableReporter : benchmark::ConsoleReporter {
 
   void PrintTable() const {
     std::printf("\nMpixels/s, best of the repetitions (ratios: zorvo / reference, this run)\n");
-    std::printf("%-15s %9s %9s %9s %9s %9s %9s %9s  %-22s %7s %7s\n", "routine/size", "zorvo",
-                "scalar", "limit", "SDL2", "SDL2-RLE", "pixman", "Allegro4", "reference", "ratio",
-                "target");
+    std::printf("%-15s %9s %9s %9s %9s %9s %9s %9s %9s  %-22s %7s %7s\n", "routine/size", "zorvo",
+                "scalar", "avx2", "limit", "SDL2", "SDL2-RLE", "pixman", "Allegro4", "reference",
+                "ratio", "target");
     struct Row {
       const char* routine;
       const char* size;
@@ -154,9 +154,9 @@ struct TableReporter : benchmark::ConsoleReporter {
       if (ref == "SDL2 RLE") reference = rle;
       if (ref == "max(SDL2, pixman)") reference = std::max(sdl, pixman);
       const auto cell = [](double v) {
-        static char text[8][16];
+        static char text[16][16];
         static int next = 0;
-        char* t = text[next++ % 8];
+        char* t = text[next++ % 16];
         if (v > 0) {
           std::snprintf(t, 16, "%9.0f", v);
         } else {
@@ -166,10 +166,11 @@ struct TableReporter : benchmark::ConsoleReporter {
       };
       const bool measured = zorvo > 0 && reference > 0;
       const double ratio = measured ? zorvo / reference : 0.0;
-      std::printf("%-15s %s %s %s %s %s %s %s  %-22s %7.2f %7.2f %s\n",
+      std::printf("%-15s %s %s %s %s %s %s %s %s  %-22s %7.2f %7.2f %s\n",
                   base.substr(0, base.size() - 1).c_str(), cell(zorvo),
-                  cell(Get(base + "zorvo_scalar")), cell(limit), cell(sdl), cell(rle), cell(pixman),
-                  cell(Get(base + "allegro")), r.reference, ratio, r.target,
+                  cell(Get(base + "zorvo_scalar")), cell(Get(base + "zorvo_avx2")), cell(limit),
+                  cell(sdl), cell(rle), cell(pixman), cell(Get(base + "allegro")), r.reference,
+                  ratio, r.target,
                   !measured           ? "not run"
                   : ratio >= r.target ? "met"
                                       : "NOT MET");

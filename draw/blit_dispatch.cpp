@@ -9,6 +9,7 @@ namespace {
 
 constexpr KernelEntry kPlain[] = {
 #ifndef __EMSCRIPTEN__
+    {"plain_16_avx512", Isa::Avx512, plain_16_avx512},
     {"plain_16_avx2", Isa::Avx2, plain_16_avx2},
 #endif
     {"plain_16_sse2", Isa::Sse2, plain_16_sse2},
@@ -16,6 +17,7 @@ constexpr KernelEntry kPlain[] = {
 };
 constexpr KernelEntry kMasked[] = {
 #ifndef __EMSCRIPTEN__
+    {"masked_16_avx512", Isa::Avx512, masked_16_avx512},
     {"masked_16_avx2", Isa::Avx2, masked_16_avx2},
 #endif
     {"masked_16_sse2", Isa::Sse2, masked_16_sse2},
@@ -23,6 +25,7 @@ constexpr KernelEntry kMasked[] = {
 };
 constexpr KernelEntry kAlpha[] = {
 #ifndef __EMSCRIPTEN__
+    {"alpha_16_avx512", Isa::Avx512, alpha_16_avx512},
     {"alpha_16_avx2", Isa::Avx2, alpha_16_avx2},
 #endif
     {"alpha_16_sse2", Isa::Sse2, alpha_16_sse2},
@@ -30,6 +33,7 @@ constexpr KernelEntry kAlpha[] = {
 };
 constexpr KernelEntry kAdditive[] = {
 #ifndef __EMSCRIPTEN__
+    {"additive_16_avx512", Isa::Avx512, additive_16_avx512},
     {"additive_16_avx2", Isa::Avx2, additive_16_avx2},
 #endif
     {"additive_16_sse2", Isa::Sse2, additive_16_sse2},
@@ -125,6 +129,9 @@ bool CpuHas(Isa isa) {
       return __builtin_cpu_supports("sse2");
     case Isa::Avx2:
       return __builtin_cpu_supports("avx2");
+    case Isa::Avx512:
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+             __builtin_cpu_supports("avx512vl");
   }
   return false;
 #endif

@@ -1,5 +1,6 @@
 // Internal: the kernel interface shared by draw_routines.cpp, the kernel
-// translation units (blit_scalar.cpp, blit_sse2.cpp, blit_avx2.cpp) and the
+// translation units (blit_scalar.cpp, blit_sse2.cpp, blit_avx2.cpp,
+// blit_avx512.cpp) and the
 // differential tests.
 #pragma once
 
@@ -25,7 +26,7 @@ struct Job {
 
 using Kernel = void (*)(const Job& job);
 
-enum class Isa { None, Sse2, Avx2 };
+enum class Isa { None, Sse2, Avx2, Avx512 };  // Avx512: F, BW and VL
 
 struct KernelEntry {
   const char* name;
@@ -103,5 +104,10 @@ void plain_16_avx2(const Job& job);
 void masked_16_avx2(const Job& job);
 void alpha_16_avx2(const Job& job);
 void additive_16_avx2(const Job& job);
+
+void plain_16_avx512(const Job& job);
+void masked_16_avx512(const Job& job);
+void alpha_16_avx512(const Job& job);
+void additive_16_avx512(const Job& job);
 
 }  // namespace blit

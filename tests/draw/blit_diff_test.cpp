@@ -118,7 +118,9 @@ TEST(BlitKernels, SwitchAndEnvironmentTurnTheFastPathsOff) {
   EXPECT_STREQ(ActiveAlphaKernel(), "alpha_16_scalar");
   EXPECT_STREQ(ActiveAdditiveKernel(), "additive_16_scalar");
   SetBlitFastPaths(true);
-  if (blit::CpuHas(blit::Isa::Avx2)) {
+  if (blit::CpuHas(blit::Isa::Avx512)) {
+    EXPECT_STREQ(ActiveAlphaKernel(), "alpha_16_avx512");
+  } else if (blit::CpuHas(blit::Isa::Avx2)) {
     EXPECT_STREQ(ActiveAlphaKernel(), "alpha_16_avx2");
   }
 
