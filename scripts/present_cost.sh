@@ -7,8 +7,9 @@
 #         surface (SDL_BlitSurface + SDL_UpdateWindowSurface)
 #   copy  a cold copy of the 800 x 400 32-bit frame (many repetitions)
 # Modes: the window at 1x and 2x (ZORVO_SCALE=2) and full screen (scaled to
-# the 1280 x 720 screen), each with the backend's own choice of presentation,
-# and with the renderer forced. For each run: the program's CPU, the X
+# the screen, SCREEN=WIDTHxHEIGHT, default 1920x1080, so that the 2x window
+# fits), each with the backend's own choice of presentation, and with the
+# renderer forced. For each run: the program's CPU, the X
 # server's (all threads, from /proc/PID/task/*/schedstat), their total per
 # frame, and the ratios of the total to both floors of that size and to the
 # cold copy. Pass PIN=cpulist to pin the programs and the X server (taskset).
@@ -46,7 +47,8 @@ pin=()
 [ -n "${PIN:-}" ] && pin=(taskset -c "$PIN")
 
 source scripts/xserver.sh
-start_xvfb "$work" || { echo "Xvfb did not start"; exit 1; }
+screen=${SCREEN:-1920x1080}
+start_xvfb "$work" "$screen" || { echo "Xvfb did not start"; exit 1; }
 [ -n "${PIN:-}" ] && taskset -a -p -c "$PIN" "$xvfb" >/dev/null
 start_openbox "$work" || { echo "openbox did not start"; exit 1; }
 export SDL_AUDIODRIVER=dummy
@@ -64,7 +66,7 @@ warmed() { [ "$(presents)" -ge 60 ] 2>/dev/null; }
 
 copy=$("$build/bench/present_floor" 3000)
 echo "cold copy of the 800x400 32-bit frame: $copy us (median of 3000)"
-echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "screen $screen; load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 declare -A floor_xshm floor_sdl
 # measure LABEL ASKED SIZE DIR PROGRAM [ARGS...]; env in the array `extra`.
@@ -110,10 +112,10 @@ printf '%-11s %-9s %-9s %-9s %6s %8s %8s %8s %7s %7s %7s\n' mode asked used size
   "prog us" "X us" "total" x_xshm x_sdl x_copy
 # The floors first, each size the modes below use.
 extra=()
-for size in 800x400 1600x800 1280x720; do
+for size in 800x400 1600x800 "$screen"; do
   measure floor-xshm - "$size" "$build/bench" ./floor_xshm "${size%x*}" "${size#*x}"
   floor_xshm[$size]=$total
-  if [ "$size" = 1280x720 ]; then
+  if [ "$size" = "$screen" ]; then
     measure floor-sdl - "$size" "$build/bench" ./floor_sdl full
   else
     measure floor-sdl - "$size" "$build/bench" ./floor_sdl "${size%x*}" "${size#*x}"
@@ -134,5 +136,5 @@ run() {
 run window 800x400 dotfield auto
 run window 800x400 dotfield renderer
 run window-2x 1600x800 dotfield auto ZORVO_SCALE=2
-run fullscreen 1280x720 dotfield_fullscreen auto
-run fullscreen 1280x720 dotfield_fullscreen renderer
+run fullscreen "$screen" dotfield_fullscreen auto
+run fullscreen "$screen" dotfield_fullscreen renderer
