@@ -109,8 +109,10 @@ class TiffFile {
   bool DecideLayout(Reader& reader);
   bool ReadPalette(Reader& reader, uint32_t samples, uint32_t depth);
   bool SetUpImage(Reader& reader);
-  bool CheckStrips(Reader& reader);
-  bool DecodeStrips(Reader& reader);
+  bool CheckChunks(Reader& reader);
+  bool DecodeChunks(Reader& reader);
+  void PutChunk(Reader& reader, const uint8_t* in, int plane, uint64_t x0, uint64_t y0,
+                uint64_t rows);
   bool ReadStrips(Reader& reader);
   bool ReadStrip(Reader& reader, uint32_t offset, uint64_t firstRow);
   void ConvertRow(Reader& reader, const uint8_t* in, uint64_t row);

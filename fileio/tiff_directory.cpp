@@ -151,10 +151,19 @@ bool TiffFile::ReadEntry(Reader& reader) {
     case kTagColorMap:
       reader.colorMap = entry;
       break;
+    case kTagTileWidth:
+      reader.tileWidth = entry;
+      break;
+    case kTagTileLength:
+      reader.tileLength = entry;
+      break;
+    case kTagTileOffsets:
+      reader.tileOffsets = entry;
+      break;
+    case kTagTileByteCounts:
+      reader.tileByteCounts = entry;
+      break;
     default:
-      if (tag >= kTagTileWidth && tag <= kTagTileByteCounts) {
-        reader.tiled = true;
-      }
       break;
   }
   return true;
@@ -163,8 +172,6 @@ bool TiffFile::ReadEntry(Reader& reader) {
 // Decides, from the whole directory, what the file holds and whether the
 // reader takes it; sets the mode and the sample fields.
 bool TiffFile::DecideLayout(Reader& reader) {
-  if (reader.tiled) return RefuseFile(tiff_lines::kTiled);
-
   // Compression (1 when absent).
   const uint32_t codec = reader.compression.present ? reader.compression.value : 1;
   if (!tiff_decode::Supported(codec)) {
@@ -242,8 +249,12 @@ bool TiffFile::DecideLayout(Reader& reader) {
     reader.invert = hasPhotometric ? photometricValue == 0 : mode == TIFF_BILEVEL;
   }
 
-  if (reader.planar.present && reader.planar.value != 1 && samples > 1) {
-    return RefuseFile(tiff_lines::kSeparatePlanes);
+  // Planes matter only to pixels of more than one sample.
+  if (reader.planar.present && samples > 1) {
+    if (reader.planar.value != 1 && reader.planar.value != 2) {
+      return RefuseFile(tiff_lines::kPlanarConfiguration);
+    }
+    if (reader.planar.value == 2) reader.planes = static_cast<int>(samples);
   }
   if (reader.sampleFormat.present) {
     std::vector<uint32_t> formats;
@@ -271,18 +282,37 @@ bool TiffFile::DecideLayout(Reader& reader) {
     reader.differences = true;
   }
 
-  // Strips: one for the whole image without a RowsPerStrip entry.
-  if (reader.rowsPerStrip.present) {
+  // Tiles, or strips: one for the whole image without a RowsPerStrip entry.
+  reader.tiled = reader.tileWidth.present || reader.tileLength.present ||
+                 reader.tileOffsets.present || reader.tileByteCounts.present;
+  if (reader.tiled) {
+    if (!reader.tileWidth.present || !reader.tileLength.present || reader.tileWidth.value == 0 ||
+        reader.tileLength.value == 0) {
+      return RefuseFile(tiff_lines::kTileSize);
+    }
+    reader.chunkWidth = reader.tileWidth.value;
+    reader.chunkLength = reader.tileLength.value;
+    rowsPerStrip = static_cast<int32_t>(reader.chunkLength);
+  } else if (reader.rowsPerStrip.present) {
     const uint32_t rows = reader.rowsPerStrip.value;
     if (rows == 0) return RefuseFile(tiff_lines::kRowsPerStripZero);
     rowsPerStrip = static_cast<int32_t>(rows);
-    // Computed on unsigned values: RowsPerStrip of height or more is one strip.
-    const uint32_t h = static_cast<uint32_t>(height);
-    stripCount = static_cast<int32_t>(h / rows + (h % rows != 0 ? 1 : 0));
+    reader.chunkLength = rows;
   } else {
     rowsPerStrip = height;
-    stripCount = 1;
+    reader.chunkLength = static_cast<uint32_t>(height);
   }
+  // Computed on unsigned values: RowsPerStrip of height or more is one strip.
+  const uint64_t w = static_cast<uint32_t>(width);
+  const uint64_t h = static_cast<uint32_t>(height);
+  reader.chunkWidth = reader.tiled ? reader.chunkWidth : static_cast<uint32_t>(width);
+  const uint64_t across = reader.tiled ? (w + reader.chunkWidth - 1) / reader.chunkWidth : 1;
+  const uint64_t down = (h + reader.chunkLength - 1) / reader.chunkLength;
+  const uint64_t chunks = across * down * static_cast<uint64_t>(reader.planes);
+  if (chunks > UINT32_MAX) return RefuseFile(tiff_lines::kTooManyChunks);
+  reader.across = static_cast<uint32_t>(across);
+  reader.down = static_cast<uint32_t>(down);
+  stripCount = static_cast<int32_t>(chunks);
   return true;
 }
 

@@ -48,18 +48,38 @@ inline constexpr char kSampleFormatOutside[] =
     "Load:Tiff: SampleFormat values lie outside the file.\n";
 inline constexpr char kSampleWidth[] =
     "Load:Tiff: Sample width is not supported (1, 2 or 4-bit grey, or 8, 16, 32 or 64 bits).\n";
-inline constexpr char kSeparatePlanes[] = "Load:Tiff: Separate sample planes are not supported.\n";
+inline constexpr char kPlanarConfiguration[] = "Load:Tiff: PlanarConfiguration is not valid.\n";
 inline constexpr char kStripByteCountsOutside[] =
     "Load:Tiff: Strip byte counts lie outside the file.\n";
 inline constexpr char kStripOffsetsOutside[] = "Load:Tiff: Strip offsets lie outside the file.\n";
 inline constexpr char kStripOffsetsType[] =
     "Load:Tiff: Strip offsets are not SHORT or LONG values.\n";
 inline constexpr char kStripOutside[] = "Load:Tiff: Strip lies outside the file.\n";
-inline constexpr char kTiled[] = "Load:Tiff: Tiled images are not supported.\n";
+inline constexpr char kTooManyChunks[] =
+    "Load:Tiff: The image has more strips or tiles than a file can hold.\n";
+inline constexpr char kTileSize[] = "Load:Tiff: Tiles need a width and a length above 0.\n";
 inline constexpr char kTooFewSamples[] = "Load:Tiff: Too few samples for the colour mode.\n";
 inline constexpr char kTooManyPixels[] = "Load:Tiff: Image is larger than the reader takes.\n";
 inline constexpr char kUnknownMode[] = "Load:Tiff: Unknown TIFF mode.\n";
 inline constexpr char kWidthsExceedRow[] = "Load:Tiff: Sample widths do not fit the row length.\n";
 inline constexpr char kZeroBits[] = "Load:Tiff: Samples of 0 bits are not valid.\n";
+
+inline constexpr char kNoTileOffsets[] = "Load:Tiff: The file has no tile offsets.\n";
+inline constexpr char kTileOffsetsType[] =
+    "Load:Tiff: Tile offsets are not SHORT or LONG values.\n";
+inline constexpr char kFewerTileOffsets[] = "Load:Tiff: There are fewer tile offsets than tiles.\n";
+inline constexpr char kTileOffsetsOutside[] = "Load:Tiff: Tile offsets lie outside the file.\n";
+inline constexpr char kNoTileByteCounts[] = "Load:Tiff: Compressed tiles need their byte counts.\n";
+inline constexpr char kTileByteCountsOutside[] =
+    "Load:Tiff: Tile byte counts lie outside the file.\n";
+inline constexpr char kTileOutside[] = "Load:Tiff: Tile lies outside the file.\n";
+inline constexpr char kDamagedTile[] = "Load:Tiff: Compressed tile is damaged or incomplete.\n";
+// Warnings: the load goes on.
+inline constexpr char kComputedByteCounts[] =
+    "Load:Tiff: (Warning only) TIFF directory is missing required \"StripByteCounts\" field, "
+    "calculating from imagelength.\n";
+inline constexpr char kComputedTileByteCounts[] =
+    "Load:Tiff: (Warning only) TIFF directory is missing required \"TileByteCounts\" field, "
+    "calculating from the tile size.\n";
 
 }  // namespace tiff_lines

@@ -249,12 +249,13 @@ bool TiffFile::SetUpImage(Reader& reader) {
   if (!byteSamples && !packed) {
     return RefuseFile(tiff_lines::kSampleWidth);
   }
-  if (!CheckStrips(reader)) return false;
+  if (!CheckChunks(reader)) return false;
   if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > TIFF_MAX_PIXELS) {
     return RefuseFile(tiff_lines::kTooManyPixels);
   }
-  if (reader.codec != tiff_decode::kNone || reader.reverseBits) {
-    if (!DecodeStrips(reader)) return false;
+  if (reader.codec != tiff_decode::kNone || reader.reverseBits || reader.tiled ||
+      reader.planes > 1) {
+    if (!DecodeChunks(reader)) return false;
   }
 
   format = IMAGE_24 | (extraSamples == 1 ? IMAGE_ALPHA : 0);

@@ -42,8 +42,8 @@ struct TiffFile::Reader {
   uint32_t entryCount = 0;
 
   DirectoryEntry bitsPerSample, compression, photometric, fillOrder, stripOffsets, samplesPerPixel,
-      rowsPerStrip, stripByteCounts, planar, predictor, extraSamples, sampleFormat, colorMap;
-  bool tiled = false;
+      rowsPerStrip, stripByteCounts, planar, predictor, extraSamples, sampleFormat, colorMap,
+      tileWidth, tileLength, tileOffsets, tileByteCounts;
 
   // The layout, decided once the directory is read.
   uint32_t codec = tiff_decode::kNone;
@@ -56,9 +56,38 @@ struct TiffFile::Reader {
   bool associated = false;   // the colours were multiplied by alpha
   bool palette = false;      // samples are indices into `colours`
   uint8_t colourMap[256][3] = {};
-  bool invert = false;            // WhiteIsZero: 0 is white
-  std::vector<uint32_t> offsets;  // of each strip
-  std::vector<uint32_t> counts;   // stored bytes of each strip (compressed)
+  bool invert = false;  // WhiteIsZero: 0 is white
+  // How the samples are stored: in strips (chunks as wide as the image) or
+  // tiles, all samples of a pixel together or one plane per sample. Chunks
+  // run left to right, top to bottom, a whole plane after the other.
+  bool tiled = false;
+  int planes = 1;            // 1, or `samples` for PlanarConfiguration 2
+  uint32_t chunkWidth = 0;   // pixels across one strip or tile
+  uint32_t chunkLength = 0;  // rows of one strip or tile
+  uint32_t across = 1;       // chunks side by side in a plane
+  uint32_t down = 1;         // chunks one above the other in a plane
+  uint64_t chunkRow = 0;     // stored bytes of one row of a chunk
+
+  // Chunk `i` of the layout: its plane, its first column and row in the
+  // image, and the rows it holds (a strip ends at the image's last row; a
+  // tile always has its full length, rows below the image included).
+  struct Chunk {
+    int plane;
+    uint64_t x, y, rows;
+  };
+  Chunk ChunkAt(uint32_t i, uint64_t height) const {
+    const uint64_t perPlane = static_cast<uint64_t>(across) * down;
+    const uint64_t k = i % perPlane;
+    Chunk c;
+    c.plane = static_cast<int>(i / perPlane);
+    c.x = (k % across) * chunkWidth;
+    c.y = (k / across) * chunkLength;
+    c.rows = chunkLength;
+    if (!tiled && c.y + c.rows > height) c.rows = c.y < height ? height - c.y : 0;
+    return c;
+  }
+  std::vector<uint32_t> offsets;  // of each chunk
+  std::vector<uint32_t> counts;   // stored bytes of each chunk (compressed)
 
   int64_t position = -1;         // the file position when known, else -1
   const uint8_t* map = nullptr;  // the whole file, when large strips are read in place
@@ -83,6 +112,8 @@ inline constexpr uint16_t kTagPlanarConfiguration = 284;
 inline constexpr uint16_t kTagPredictor = 317;
 inline constexpr uint16_t kTagColorMap = 320;
 inline constexpr uint16_t kTagTileWidth = 322;
+inline constexpr uint16_t kTagTileLength = 323;
+inline constexpr uint16_t kTagTileOffsets = 324;
 inline constexpr uint16_t kTagTileByteCounts = 325;
 inline constexpr uint16_t kTagExtraSamples = 338;
 inline constexpr uint16_t kTagSampleFormat = 339;

@@ -262,7 +262,6 @@ TEST_F(LoadImageTest, WhatCannotBeLoadedLeavesTheImageAsItWas) {
   Shell("convert " + kAlphaSource + " PNG32:good.png");
   Shell("convert " + kAlphaSource + " -depth 8 -compress none good.tif");
   Shell("convert " + kColourSource + " -compress jpeg jpeg.tif");
-  Shell("convert " + kColourSource + " -define tiff:tile-geometry=16x16 -compress none tiled.tif");
   Shell("convert " + kColourSource + " picture.gif");
   const std::string png = ReadFile("good.png");
   const std::string tif = ReadFile("good.tif");
@@ -304,7 +303,6 @@ TEST_F(LoadImageTest, WhatCannotBeLoadedLeavesTheImageAsItWas) {
       {"half.tif", tif.substr(0, tif.size() / 2), true},
       {"header.tif", tif.substr(0, 8), true},
       {"jpeg.tif", "", false},
-      {"tiled.tif", "", false},
       {"grey3.tif", grey3, true},
       {"five-samples.tif", tiff_builder::Build(fiveSamples), true},
   };
