@@ -69,6 +69,17 @@ void Reverse(const std::string& path) {
   WriteFile(path, b);
 }
 
+// The value of every entry of `tag` (a single SHORT or LONG) set to `value`.
+void SetValue(const std::string& path, uint16_t tag, uint32_t value) {
+  std::string b = ReadFile(path);
+  std::vector<RawEntry> entries = Entries(b);
+  for (RawEntry& e : entries) {
+    if (e.tag == tag) e.value = value;
+  }
+  PutEntries(b, entries);
+  WriteFile(path, b);
+}
+
 // StripOffsets and StripByteCounts as SHORT values: two fit in the value
 // field, more go to a new array at the end of the file.
 void ShortStripArrays(const std::string& path) {
@@ -272,10 +283,36 @@ TEST_F(TiffShapesTest, EveryShapeLoadsAsLibtiffDecodesOrIsRefused) {
   ShortStripArrays("short-arrays.tif");
   ShortStripArrays("short-inline.tif");
   ShortStripArrays("short-mapped.tif");
+  // Tiles and planes with entries no tool writes.
+  Shell(
+      "tiffcp -c lzw -t -w 16 -l 16 grey8.tif tile-outside.tif && cp tile-outside.tif "
+      "tile-damaged.tif && tiffcp -p separate rgb8.tif planar-3.tif && tiffcp -t -w 16 -l 16 "
+      "rgba8.tif tiles-no-counts.tif && tiffset -u 325 tiles-no-counts.tif && tiffcp -c lzw -t -w "
+      "16 -l 16 rgb8.tif tiles-no-counts-lzw.tif && tiffset -u 325 tiles-no-counts-lzw.tif && "
+      "tiffcp -t -w 16 -l 16 grey8.tif tile-width-0.tif && tiffset -s 322 0 tile-width-0.tif");
+  SetValue("tile-outside.tif", 324, 1u << 30);  // the first of several tile offsets: an array
+  // Codes past the table's end where the first tile's data begins (tiffcp
+  // writes it just after the header).
+  Shell(
+      "printf '\\377\\377\\377\\377' | dd of=tile-damaged.tif bs=1 seek=8 conv=notrunc "
+      "2>/dev/null");
+  SetValue("planar-3.tif", 284, 3);
   std::vector<Shape> shapes(std::begin(kShapes), std::end(kShapes));
   for (const char* made : {"out-of-order", "short-arrays", "short-inline", "short-mapped"}) {
     shapes.push_back({made, nullptr, nullptr});
   }
+  shapes.push_back({"tile-outside", nullptr, "Load:Tiff: Tile offsets lie outside the file.\n"});
+  shapes.push_back(
+      {"tile-damaged", nullptr, "Load:Tiff: Compressed tile is damaged or incomplete.\n"});
+  shapes.push_back({"planar-3", nullptr, "Load:Tiff: PlanarConfiguration is not valid.\n"});
+  shapes.push_back({"tiles-no-counts", nullptr, nullptr,
+                    "Load:Tiff: (Warning only) TIFF directory is missing required "
+                    "\"TileByteCounts\" field, calculating from the tile size.\n",
+                    "rgba8.tif"});
+  shapes.push_back(
+      {"tiles-no-counts-lzw", nullptr, "Load:Tiff: Compressed tiles need their byte counts.\n"});
+  shapes.push_back(
+      {"tile-width-0", nullptr, "Load:Tiff: Tiles need a width and a length above 0.\n"});
   // Random bytes, and random bytes after a TIFF header.
   std::mt19937 random(12);
   std::string noise(3000, '\0'), headed("II\x2a\x00\x08\x00\x00\x00", 8);
