@@ -307,7 +307,9 @@ bool TiffFile::DecideLayout(Reader& reader) {
   const uint64_t h = static_cast<uint32_t>(height);
   reader.chunkWidth = reader.tiled ? reader.chunkWidth : static_cast<uint32_t>(width);
   const uint64_t across = reader.tiled ? (w + reader.chunkWidth - 1) / reader.chunkWidth : 1;
-  const uint64_t down = (h + reader.chunkLength - 1) / reader.chunkLength;
+  // One strip of no rows for an image of no height (refused once the size is checked).
+  const uint64_t down =
+      reader.chunkLength == 0 ? 1 : (h + reader.chunkLength - 1) / reader.chunkLength;
   const uint64_t chunks = across * down * static_cast<uint64_t>(reader.planes);
   if (chunks > UINT32_MAX) return RefuseFile(tiff_lines::kTooManyChunks);
   reader.across = static_cast<uint32_t>(across);
