@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "core/debug_log.h"
+#include "sound/frame_counts_internal.h"
 #include "sound/sound_x.h"
-#include "sound/wav_frames_internal.h"
 
 namespace {
 
@@ -216,10 +216,10 @@ bool SoundX::LoadFile(const char* path) {
   // What the file says it holds. The library decodes every block it can
   // start, also one the data chunk ends inside, and shrinks its own count of
   // a file cut short to what the file holds; the chunks tell both.
-  const wav_frames::Counts counts = wav_frames::Read(path);
+  const frame_counts::Counts counts = frame_counts::Read(path);
   sf_count_t expected = info.frames != SF_COUNT_MAX ? info.frames : 0;
-  if (counts.wav) expected = counts.stated;
-  if (counts.wav && counts.blocks) {
+  if (counts.known) expected = counts.stated;
+  if (counts.known && counts.blocks) {
     sf_count_t limit = counts.present;
     if (counts.fact && counts.stated < limit) limit = counts.stated;
     if (total > limit) {

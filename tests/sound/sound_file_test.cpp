@@ -230,34 +230,44 @@ TEST_F(SoundFileTest, WhatCannotBeLoadedLeavesTheSoundAsItWas) {
 TEST_F(SoundFileTest, ATruncatedFileLoadsTheFramesItHoldsAndSaysSo) {
   testing_support::ScopedWorkDir dir;
   debugLog.Open("debug.txt");
-  const char* const kWarning =
-      "SoundX::LoadFile: cut.wav: (Warning only) The file ends early; only the samples present "
-      "are read.\n";
-  // Plain samples, and blocks whose fact chunk gives the whole length.
-  for (const char* options : {"-e signed -b 24", "-e ima-adpcm"}) {
-    SCOPED_TRACE(options);
-    Shell(std::string("sox -D -n -r 22050 -c 2 ") + options +
-          " whole.wav synth 0.2 sine 440 sine 660");
-    const std::string whole = ReadFile("whole.wav");
-    WriteFile("cut.wav", whole.substr(0, whole.size() / 2 + 1));
-    const std::vector<int16_t> decoded = SoxSamples("cut.wav");
-    const size_t logged = ReadFile("debug.txt").size();
+  const struct {
+    const char* type;
+    const char* options;
+    bool blocks;
+  } cases[] = {
+      {"wav", "-e signed -b 24", false},
+      {"wav", "-e ima-adpcm", true},  // the fact chunk gives the whole length
+      {"aiff", "-e signed -b 16", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    const std::string whole = std::string("whole.") + c.type, cut = std::string("cut.") + c.type;
+    Shell(std::string("sox -D -n -r 22050 -c 2 ") + c.options + " " + whole +
+          " synth 0.2 sine 440 sine 660");
+    const std::string bytes = ReadFile(whole);
+    WriteFile(cut, bytes.substr(0, bytes.size() / 2 + 1));
+    const std::vector<int16_t> decoded = SoxSamples(cut);
+    size_t logged = ReadFile("debug.txt").size();
     SoundX sound;
-    ASSERT_TRUE(sound.LoadFile("cut.wav"));
-    if (std::string(options).find("adpcm") == std::string::npos) {
-      EXPECT_EQ(sound.frames, static_cast<int>(decoded.size() / 2));
-    }
+    ASSERT_TRUE(sound.LoadFile(cut.c_str()));
+    // A block cut short is not decoded; whole frames are.
+    if (!c.blocks) EXPECT_EQ(sound.frames, static_cast<int>(decoded.size() / 2));
     EXPECT_LE(sound.frames, static_cast<int>(decoded.size() / 2));
     EXPECT_GT(sound.frames, 4410 / 4);
     EXPECT_LT(sound.frames, 4410 * 3 / 4);
     EXPECT_LE(MaxDifference(Samples(sound), decoded), 1);
-    EXPECT_NE(ReadFile("debug.txt").find(kWarning, logged), std::string::npos);
+    EXPECT_NE(ReadFile("debug.txt")
+                  .find("SoundX::LoadFile: " + cut +
+                            ": (Warning only) The file ends early; only the samples present "
+                            "are read.\n",
+                        logged),
+              std::string::npos);
+    // The whole file does not end early.
+    logged = ReadFile("debug.txt").size();
+    ASSERT_TRUE(sound.LoadFile(whole.c_str()));
+    EXPECT_EQ(sound.frames, 4410);
+    EXPECT_EQ(ReadFile("debug.txt").find("ends early", logged), std::string::npos);
   }
-  // A whole file does not end early.
-  const size_t logged = ReadFile("debug.txt").size();
-  SoundX sound;
-  ASSERT_TRUE(sound.LoadFile("whole.wav"));
-  EXPECT_EQ(ReadFile("debug.txt").find("ends early", logged), std::string::npos);
 }
 
 // The offset of chunk `id` of a RIFF file, or npos.

@@ -1,11 +1,12 @@
-// The frame counts of a WAV file, from its fmt, fact and data chunks.
+// The frame counts of a WAV file, from its fmt, fact and data chunks, and
+// of an AIFF file, from its COMM chunk.
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "sound/wav_frames_internal.h"
+#include "sound/frame_counts_internal.h"
 
-namespace wav_frames {
+namespace frame_counts {
 
 namespace {
 
@@ -25,6 +26,48 @@ uint32_t Little(const uint8_t* p, int bytes) {
   uint32_t v = 0;
   for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
   return v;
+}
+
+uint32_t Big(const uint8_t* p, int bytes) {
+  uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v = v << 8 | p[i];
+  return v;
+}
+
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// An AIFF or AIFC file of uncompressed samples: the frame count of its COMM
+// chunk.
+Counts ReadAiff(const File& file, int64_t size, bool compressedForm) {
+  Counts counts;
+  int64_t at = 12;
+  for (int n = 0; n < kMostChunks && at + 8 <= size; ++n) {
+    uint8_t chunk[8];
+    if (std::fseek(file.get(), static_cast<long>(at), SEEK_SET) != 0 ||
+        std::fread(chunk, 1, 8, file.get()) != 8) {
+      break;
+    }
+    const int64_t length = Big(chunk + 4, 4);
+    if (std::memcmp(chunk, "COMM", 4) == 0 && length >= 18) {
+      uint8_t comm[22] = {};
+      const size_t want = length < 22 ? static_cast<size_t>(length) : 22;
+      if (std::fread(comm, 1, want, file.get()) != want) break;
+      // AIFC names its encoding after the rate: only plain samples count
+      // their frames the way the data is read.
+      if (compressedForm) {
+        if (want < 22) break;
+        const bool plain = std::memcmp(comm + 18, "NONE", 4) == 0 ||
+                           std::memcmp(comm + 18, "sowt", 4) == 0 ||
+                           std::memcmp(comm + 18, "twos", 4) == 0;
+        if (!plain) break;
+      }
+      counts.known = true;
+      counts.stated = Big(comm + 2, 4);
+      break;
+    }
+    at += 8 + length + (length & 1);
+  }
+  return counts;
 }
 
 // Frames of one block of `tag`'s encoding: the format chunk's own count when
@@ -47,7 +90,7 @@ int64_t FramesPerBlock(uint16_t tag, uint32_t channels, uint32_t blockAlign, uin
 
 Counts Read(const char* path) {
   Counts counts;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+  File file(std::fopen(path, "rb"));
   if (file == nullptr) return counts;
   if (std::fseek(file.get(), 0, SEEK_END) != 0) return counts;
   const long end = std::ftell(file.get());
@@ -55,8 +98,12 @@ Counts Read(const char* path) {
   const int64_t size = end;
 
   uint8_t header[12];
-  if (std::fread(header, 1, 12, file.get()) != 12 || std::memcmp(header, "RIFF", 4) != 0 ||
-      std::memcmp(header + 8, "WAVE", 4) != 0) {
+  if (std::fread(header, 1, 12, file.get()) != 12) return counts;
+  if (std::memcmp(header, "FORM", 4) == 0 &&
+      (std::memcmp(header + 8, "AIFF", 4) == 0 || std::memcmp(header + 8, "AIFC", 4) == 0)) {
+    return ReadAiff(file, size, header[11] == 'C');
+  }
+  if (std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0) {
     return counts;
   }
   bool haveFormat = false, haveData = false;
@@ -102,7 +149,7 @@ Counts Read(const char* path) {
   }
   if (!haveFormat || !haveData || channels == 0 || blockAlign == 0) return counts;
 
-  counts.wav = true;
+  counts.known = true;
   const int64_t inFile = dataSize < size - dataStart ? dataSize : size - dataStart;
   const bool blocks = tag == kFormatGsm610 || tag == kFormatImaAdpcm || tag == kFormatMsAdpcm;
   const int64_t perBlock = blocks ? FramesPerBlock(tag, channels, blockAlign, given) : 1;
@@ -114,4 +161,4 @@ Counts Read(const char* path) {
   return counts;
 }
 
-}  // namespace wav_frames
+}  // namespace frame_counts
