@@ -150,6 +150,10 @@ Counts Read(const char* path) {
   if (!haveFormat || !haveData || channels == 0 || blockAlign == 0) return counts;
 
   counts.known = true;
+  // A writer that streams its output cannot go back to write the data size:
+  // these stand for "up to the end of the file".
+  const bool streamed = dataSize == 0xFFFFFFFF || dataSize == 0x7FFFF000;
+  if (streamed) dataSize = size - dataStart;
   const int64_t inFile = dataSize < size - dataStart ? dataSize : size - dataStart;
   const bool blocks = tag == kFormatGsm610 || tag == kFormatImaAdpcm || tag == kFormatMsAdpcm;
   const int64_t perBlock = blocks ? FramesPerBlock(tag, channels, blockAlign, given) : 1;

@@ -268,6 +268,14 @@ TEST_F(SoundFileTest, ATruncatedFileLoadsTheFramesItHoldsAndSaysSo) {
     EXPECT_EQ(sound.frames, 4410);
     EXPECT_EQ(ReadFile("debug.txt").find("ends early", logged), std::string::npos);
   }
+  // Written through a pipe, a file's sizes stand for "to the end": it does
+  // not end early either.
+  Shell("sox -D -n -t wav -e signed -b 16 -c 2 -r 22050 - synth 0.2 sine 440 | cat > piped.wav");
+  const size_t logged = ReadFile("debug.txt").size();
+  SoundX sound;
+  ASSERT_TRUE(sound.LoadFile("piped.wav"));
+  EXPECT_EQ(sound.frames, static_cast<int>(SoxSamples("piped.wav").size() / 2));
+  EXPECT_EQ(ReadFile("debug.txt").find("ends early", logged), std::string::npos);
 }
 
 // The offset of chunk `id` of a RIFF file, or npos.
