@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/blit.h"
 #include "draw/shapes.h"
 #include "tests/draw/canvas.h"
 #include "tests/support/test_support.h"
@@ -341,6 +342,35 @@ TEST(Shapes, LevelZeroDrawsNothingAndFullLevelIsThePlainColour) {
   draw::FillTriangle(full.Target(), 0, 0, 29, 3, 4, 29, 0x07E0, 999);
   EXPECT_EQ(plain.Pixels(), full.Pixels());
   EXPECT_FALSE(plain.Lit(0x4321).empty());
+}
+
+TEST(Shapes, FastAndPlainKernelsDrawTheSameScreens) {
+  // Blended spans of every length over a random background, both layouts.
+  for (const bool layout565 : {true, false}) {
+    std::vector<uint16_t> screens[2];
+    for (int fast = 0; fast < 2; ++fast) {
+      SetBlitFastPaths(fast == 1);
+      SeededRandom shapes(19);
+      Canvas c(200, 120);
+      DrawTarget t = c.Target();
+      if (!layout565) t.redMask = 0x7C00, t.greenMask = 0x03E0, t.blueMask = 0x001F;
+      for (int y = 0; y < 120; ++y) {
+        for (int x = 0; x < 200; ++x) c.At(x, y) = static_cast<uint16_t>((x * 7919 + y * 104729) & 0xFFFF);
+      }
+      for (int i = 0; i < 60; ++i) {
+        const uint16_t color = static_cast<uint16_t>(shapes.Int(0, 0xFFFF));
+        const int level = shapes.Int(0, 3) == 0 ? 255 : shapes.Int(0, 255);
+        draw::FillEllipse(t, shapes.Int(-20, 220), shapes.Int(-20, 140), shapes.Int(0, 90),
+                          shapes.Int(0, 60), color, level);
+        draw::FillTriangle(t, shapes.Int(-20, 220), shapes.Int(-20, 140), shapes.Int(-20, 220),
+                           shapes.Int(-20, 140), shapes.Int(-20, 220), shapes.Int(-20, 140), color,
+                           level);
+      }
+      screens[fast] = c.Pixels();
+    }
+    EXPECT_EQ(screens[0], screens[1]) << (layout565 ? "5-6-5" : "5-5-5");
+  }
+  SetBlitFastPaths(true);
 }
 
 }  // namespace
