@@ -21,10 +21,15 @@ namespace draw {
 // The part of a target that may be written: its clip rectangle cut down to
 // the buffer. Empty (left > right) when nothing may be.
 struct Bounds {
-  int32_t left, top, right, bottom;
+  int32_t left;    // first column that may be written
+  int32_t top;     // first row
+  int32_t right;   // last column
+  int32_t bottom;  // last row
+  // True when no pixel may be written.
   bool Empty() const { return left > right || top > bottom; }
 };
 
+// The writable part of `t`.
 inline Bounds WritableBounds(const DrawTarget& t) {
   Bounds b{t.clipLeft > 0 ? t.clipLeft : 0, t.clipTop > 0 ? t.clipTop : 0,
            t.clipRight < t.width - 1 ? t.clipRight : t.width - 1,

@@ -12,7 +12,8 @@
 // lights: the advance of the whole line or the ink's right edge, whichever is
 // further, by the line height or the ink's lower edge, whichever is lower.
 struct TextSize {
-  int width = 0, height = 0;
+  int width = 0;   // pixels across
+  int height = 0;  // pixels down
 };
 
 // A TrueType or OpenType font for the sized text calls. A Font that was never
