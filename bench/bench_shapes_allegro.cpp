@@ -8,20 +8,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/bench_allegro_start.h"
 #include "bench/bench_shapes_data.h"
 
 namespace shapebench {
 
 namespace {
 
-bool Started() {
-  static const bool started = [] {
-    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) return false;
-    set_color_depth(16);
-    return true;
-  }();
-  return started;
-}
+using benchshared::AllegroStarted;
 
 BITMAP* Frame() {
   BITMAP* b = create_bitmap_ex(16, kFrame, kFrame);
@@ -37,7 +31,7 @@ BITMAP* Frame() {
 
 template <typename Draw>
 void OnBitmap(benchmark::State& state, Draw draw) {
-  if (!Started()) {
+  if (!AllegroStarted()) {
     state.SkipWithError("Allegro did not start");
     return;
   }
@@ -82,13 +76,13 @@ void RegisterAllegro() {
     shape("line" + s, 2);
   }
   benchmark::RegisterBenchmark("sprite_flip/32/allegro", [](benchmark::State& state) {
-    if (!Started()) return state.SkipWithError("Allegro did not start");
+    if (!AllegroStarted()) return state.SkipWithError("Allegro did not start");
     BITMAP* frame = Frame();
     OnBitmap(state, [frame](BITMAP* b, const Place& p, int) { draw_sprite_h_flip(b, frame, p.x - 16, p.y - 16); });
     destroy_bitmap(frame);
   });
   benchmark::RegisterBenchmark("sprite_scaled/32/allegro", [](benchmark::State& state) {
-    if (!Started()) return state.SkipWithError("Allegro did not start");
+    if (!AllegroStarted()) return state.SkipWithError("Allegro did not start");
     BITMAP* frame = Frame();
     OnBitmap(state, [frame](BITMAP* b, const Place& p, int) {
       stretch_sprite(b, frame, p.x - 16, p.y - 16, 2 * kFrame, 2 * kFrame);

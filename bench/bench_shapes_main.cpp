@@ -13,6 +13,7 @@
 #include <map>
 #include <random>
 
+#include "bench/bench_best_rates.h"
 #include "bench/bench_shapes_data.h"
 #include "core/pixel_layout.h"
 #include "display/windx.h"
@@ -197,24 +198,8 @@ namespace {
 
 // ---- the closing table
 
-struct TableReporter : benchmark::ConsoleReporter {
-  std::map<std::string, double> rates;  // name -> best items per second
-  void ReportRuns(const std::vector<Run>& runs) override {
-    std::vector<Run> shown;
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate || run.repetitions <= 1) shown.push_back(run);
-      if (run.run_type != Run::RT_Iteration) continue;
-      auto it = run.counters.find("items_per_second");
-      if (it == run.counters.end()) continue;
-      double& best = rates[run.benchmark_name()];
-      best = std::max(best, it->second.value);
-    }
-    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
-  }
-  double Get(const std::string& name) const {
-    auto it = rates.find(name);
-    return it == rates.end() ? 0.0 : it->second;
-  }
+struct TableReporter : benchshared::BestRateReporter {
+  double Get(const std::string& name) const { return Best(name); }
 
   void PrintTable() const {
     std::printf("\nthousands per second, best of the repetitions (ratio: zorvo / best reference)\n");
@@ -251,8 +236,11 @@ struct TableReporter : benchmark::ConsoleReporter {
         static char text[8][16];
         static int next = 0;
         char* t = text[next++ % 8];
-        std::snprintf(t, 16, v > 0 ? "%9.0f" : "%9s", v > 0 ? v / 1e3 : 0.0);
-        if (v <= 0) std::snprintf(t, 16, "%9s", "-");
+        if (v > 0) {
+          std::snprintf(t, 16, "%9.0f", v / 1e3);
+        } else {
+          std::snprintf(t, 16, "%9s", "-");
+        }
         return t;
       };
       const bool measured = zorvo > 0 && reference > 0;
@@ -269,15 +257,7 @@ struct TableReporter : benchmark::ConsoleReporter {
 }  // namespace shapebench
 
 int main(int argc, char** argv) {
-  std::vector<char*> args = {argv[0]};
-  static char repetitions[] = "--benchmark_repetitions=5";
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  static char minTime[] = "--benchmark_min_time=0.05";
-  args.insert(args.end(), {repetitions, interleave, minTime});
-  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-  int count = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  benchmark::Initialize(&count, args.data());
+  benchshared::Initialize(argc, argv, "5");
   shapebench::RegisterZorvo();
   shapebench::RegisterSdl();
   shapebench::RegisterAllegro();
