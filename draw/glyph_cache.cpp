@@ -19,9 +19,35 @@ using platform::text::Glyph;
 // character of a few fonts at a few sizes.
 constexpr size_t kMaxGlyphs = 16384;
 
+// The ASCII glyphs of one face at one size, looked up without hashing: the
+// characters of a score or a label, drawn every frame.
+struct Strike {
+  int32_t face = -1;
+  int size = 0;
+  const Glyph* ascii[128] = {};
+};
+
 struct GlyphCache {
   std::unordered_map<uint64_t, Glyph> glyphs;    // by Key(face, size, character)
   std::unordered_map<uint64_t, int> lineHeights;  // by Key(face, size, 0)
+  Strike strikes[8];                               // pointers into `glyphs`
+  int nextStrike = 0;
+
+  // Forgets the strikes (their pointers), as every change to `glyphs` but an
+  // insertion must.
+  void ForgetStrikes() {
+    for (Strike& s : strikes) s = Strike{};
+  }
+  Strike& StrikeFor(int32_t face, int size) {
+    for (Strike& s : strikes) {
+      if (s.face == face && s.size == size) return s;
+    }
+    Strike& s = strikes[nextStrike++ % 8];
+    s = Strike{};
+    s.face = face;
+    s.size = size;
+    return s;
+  }
 };
 
 GlyphCache& Cache() {
@@ -68,14 +94,29 @@ uint32_t NextCharacter(const unsigned char*& p) {
   return c;
 }
 
-const Glyph* Find(int32_t face, int size, uint32_t character) {
+const Glyph* FindInMap(int32_t face, int size, uint32_t character) {
   GlyphCache& cache = Cache();
   const uint64_t key = Key(face, size, character);
   if (auto it = cache.glyphs.find(key); it != cache.glyphs.end()) return &it->second;
   Glyph glyph;
   if (!platform::text::FaceGlyph(face, size, character, &glyph)) return nullptr;
-  if (cache.glyphs.size() >= kMaxGlyphs) cache.glyphs.clear();
+  if (cache.glyphs.size() >= kMaxGlyphs) {
+    cache.glyphs.clear();
+    cache.ForgetStrikes();
+  }
   return &cache.glyphs.emplace(key, std::move(glyph)).first->second;
+}
+
+// The glyph through `strike` for ASCII, through the map otherwise.
+const Glyph* Find(Strike*& strike, int32_t face, int size, uint32_t character) {
+  if (character >= 128) return FindInMap(face, size, character);
+  if (strike == nullptr) strike = &Cache().StrikeFor(face, size);
+  if (const Glyph* glyph = strike->ascii[character]) return glyph;
+  const Glyph* glyph = FindInMap(face, size, character);
+  // A full map was emptied just now: the strike was reset and is taken again.
+  if (strike->face != face || strike->size != size) strike = &Cache().StrikeFor(face, size);
+  strike->ascii[character] = glyph;
+  return glyph;
 }
 
 bool LineHeight(int32_t face, int size, int* height) {
@@ -98,8 +139,9 @@ bool Layout(int32_t face, int size, const char* text, int64_t* advance, Visit vi
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   int64_t pen = 0;
   bool first = true;
+  Strike* strike = nullptr;
   while (*p != 0) {
-    const Glyph* glyph = Find(face, size, NextCharacter(p));
+    const Glyph* glyph = Find(strike, face, size, NextCharacter(p));
     if (glyph == nullptr) return false;
     if (first && glyph->width > 0 && glyph->left < 0) pen = -glyph->left;
     if (glyph->width > 0) first = false;
@@ -165,10 +207,12 @@ TextSize MeasureText(const char* text, int size, const Font* font) {
 void ClearGlyphCache() {
   Cache().glyphs.clear();
   Cache().lineHeights.clear();
+  Cache().ForgetStrikes();
 }
 
 void ForgetFace(int32_t face) {
   GlyphCache& cache = Cache();
+  cache.ForgetStrikes();
   std::erase_if(cache.glyphs, [face](const auto& e) { return static_cast<int32_t>(e.first >> 32) == face; });
   std::erase_if(cache.lineHeights,
                 [face](const auto& e) { return static_cast<int32_t>(e.first >> 32) == face; });

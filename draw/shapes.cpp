@@ -82,6 +82,43 @@ int64_t HalfWidth(int64_t rx, int64_t ry, int64_t y) {
   return w;
 }
 
+// The half-widths of rows 0..ry at once, walking the curve inwards: for
+// radii whose squares multiply within 64 bits and rows few enough to list.
+constexpr int64_t kTableRadius = 32767;
+bool HalfWidthTable(int64_t rx, int64_t ry, std::vector<int64_t>& widths) {
+  if (rx > kTableRadius || ry > kTableRadius) return false;
+  widths.resize(static_cast<size_t>(ry) + 1);
+  if (ry == 0) {
+    widths[0] = rx;
+    return true;
+  }
+  const int64_t rx2 = rx * rx, ry2 = ry * ry, limit = rx2 * ry2;
+  int64_t w = rx;
+  for (int64_t y = 0; y <= ry; ++y) {
+    const int64_t rowPart = y * y * rx2;
+    while (w > 0 && w * w * ry2 + rowPart > limit) --w;
+    widths[static_cast<size_t>(y)] = w;
+  }
+  return true;
+}
+
+// Half-widths of the rows of an ellipse, from a table where one can be made.
+class Widths {
+ public:
+  Widths(int64_t rx, int64_t ry) : rx_(rx), ry_(ry) {
+    thread_local std::vector<int64_t> table;
+    table_ = HalfWidthTable(rx, ry, table) ? &table : nullptr;
+  }
+  int64_t operator()(int64_t y) const {
+    const int64_t a = y < 0 ? -y : y;
+    return table_ != nullptr ? (*table_)[static_cast<size_t>(a)] : HalfWidth(rx_, ry_, a);
+  }
+
+ private:
+  int64_t rx_, ry_;
+  const std::vector<int64_t>* table_;
+};
+
 bool RadiiAccepted(int32_t rx, int32_t ry) {
   return rx >= 0 && ry >= 0 && rx <= kMaxRadius && ry <= kMaxRadius;
 }
@@ -104,6 +141,22 @@ struct Edge {
     }
   }
 };
+
+// The edge from (x0, y0) to (x1, y1), y0 < y1, stepped from row `first`.
+Edge MakeEdge(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t first, int64_t last) {
+  Edge e;
+  e.first = first;
+  e.last = last;
+  e.dy = y1 - y0;
+  const int64_t dx = x1 - x0;
+  e.stepWhole = static_cast<int64_t>(FloorDiv(dx, e.dy));
+  e.stepRest = dx - e.stepWhole * e.dy;
+  const Wide along = static_cast<Wide>(first - y0) * dx;
+  const Wide whole = FloorDiv(along, e.dy);
+  e.whole = x0 + static_cast<int64_t>(whole);
+  e.rest = static_cast<int64_t>(along - whole * e.dy);
+  return e;
+}
 
 }  // namespace
 
@@ -192,10 +245,11 @@ bool Ellipse(const DrawTarget& t, int32_t cx, int32_t cy, int32_t rx, int32_t ry
   // half-width of the next row outwards, so the rows join up.
   const int64_t top = std::max<int64_t>(-static_cast<int64_t>(ry), p.Clip().top - static_cast<int64_t>(cy));
   const int64_t bottom = std::min<int64_t>(ry, p.Clip().bottom - static_cast<int64_t>(cy));
+  const Widths width(rx, ry);
   for (int64_t y = top; y <= bottom; ++y) {
-    const int64_t w = HalfWidth(rx, ry, y);
+    const int64_t w = width(y);
     const int64_t outer = std::abs(y) + 1;
-    const int64_t wOut = outer > ry ? -1 : HalfWidth(rx, ry, outer);
+    const int64_t wOut = outer > ry ? -1 : width(outer);
     const int64_t inner = std::min(wOut + 1, w);
     const int64_t row = cy + y;
     if (inner == 0) {
@@ -215,8 +269,9 @@ bool FillEllipse(const DrawTarget& t, int32_t cx, int32_t cy, int32_t rx, int32_
   if (!p.Visible()) return true;
   const int64_t top = std::max<int64_t>(-static_cast<int64_t>(ry), p.Clip().top - static_cast<int64_t>(cy));
   const int64_t bottom = std::min<int64_t>(ry, p.Clip().bottom - static_cast<int64_t>(cy));
+  const Widths width(rx, ry);
   for (int64_t y = top; y <= bottom; ++y) {
-    const int64_t w = HalfWidth(rx, ry, y);
+    const int64_t w = width(y);
     p.Span(cy + y, cx - w, cx + w);
   }
   return true;
@@ -234,8 +289,11 @@ bool FillPolygon(const DrawTarget& t, const int32_t* xy, int32_t points, uint16_
 
   // Each edge covers the rows from its upper end (included) to its lower end
   // (left out); horizontal edges cover none.
-  std::vector<Edge> edges;
-  edges.reserve(static_cast<size_t>(points));
+  // Kept between calls, so that drawing allocates nothing once warm.
+  thread_local std::vector<Edge> edges, active;
+  thread_local std::vector<int64_t> crossings;
+  edges.clear();
+  active.clear();
   for (int32_t i = 0; i < points; ++i) {
     const int32_t j = i + 1 == points ? 0 : i + 1;
     int64_t x0 = xy[2 * i], y0 = xy[2 * i + 1], x1 = xy[2 * j], y1 = xy[2 * j + 1];
@@ -244,25 +302,14 @@ bool FillPolygon(const DrawTarget& t, const int32_t* xy, int32_t points, uint16_
       std::swap(x0, x1);
       std::swap(y0, y1);
     }
-    Edge e;
-    e.first = std::max<int64_t>(y0, clip.top);
-    e.last = std::min<int64_t>(y1 - 1, clip.bottom);
-    if (e.first > e.last) continue;
-    e.dy = y1 - y0;
-    const int64_t dx = x1 - x0;
-    e.stepWhole = static_cast<int64_t>(FloorDiv(dx, e.dy));
-    e.stepRest = dx - e.stepWhole * e.dy;
-    const Wide along = static_cast<Wide>(e.first - y0) * dx;
-    const Wide whole = FloorDiv(along, e.dy);
-    e.whole = x0 + static_cast<int64_t>(whole);
-    e.rest = static_cast<int64_t>(along - whole * e.dy);
-    edges.push_back(e);
+    const int64_t first = std::max<int64_t>(y0, clip.top);
+    const int64_t last = std::min<int64_t>(y1 - 1, clip.bottom);
+    if (first > last) continue;
+    edges.push_back(MakeEdge(x0, y0, x1, y1, first, last));
   }
   if (edges.empty()) return true;
   std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.first < b.first; });
 
-  std::vector<Edge> active;
-  std::vector<int64_t> crossings;
   size_t next = 0;
   for (int64_t y = edges.front().first; y <= clip.bottom; ++y) {
     while (next < edges.size() && edges[next].first == y) active.push_back(edges[next++]);
@@ -272,8 +319,14 @@ bool FillPolygon(const DrawTarget& t, const int32_t* xy, int32_t points, uint16_
       continue;
     }
     crossings.clear();
-    for (const Edge& e : active) crossings.push_back(e.Pixel());
-    std::sort(crossings.begin(), crossings.end());
+    for (const Edge& e : active) {
+      // Insertion sort: a row crosses few edges.
+      const int64_t c = e.Pixel();
+      crossings.push_back(c);
+      for (size_t k = crossings.size() - 1; k > 0 && crossings[k - 1] > c; --k) {
+        std::swap(crossings[k - 1], crossings[k]);
+      }
+    }
     // Even-odd: inside from each odd crossing to the next one, which is left out.
     for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
       if (crossings[k] < crossings[k + 1]) p.Span(y, crossings[k], crossings[k + 1] - 1);
@@ -291,8 +344,42 @@ bool FillPolygon(const DrawTarget& t, const int32_t* xy, int32_t points, uint16_
 
 bool FillTriangle(const DrawTarget& t, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3,
                   int32_t y3, uint16_t color, int alpha) {
-  const int32_t xy[6] = {x1, y1, x2, y2, x3, y3};
-  return FillPolygon(t, xy, 3, color, alpha);
+  // FillPolygon's rule with its three edges, without the edge lists: the
+  // long edge from the top to the bottom corner runs against the two short
+  // ones on the same rows.
+  Painter p(t, color, alpha);
+  if (!p.Visible()) return true;
+  int64_t v[3][2] = {{x1, y1}, {x2, y2}, {x3, y3}};
+  if (v[1][1] < v[0][1]) std::swap(v[0], v[1]);
+  if (v[2][1] < v[1][1]) std::swap(v[1], v[2]);
+  if (v[1][1] < v[0][1]) std::swap(v[0], v[1]);
+  const int64_t top = std::max<int64_t>(v[0][1], p.Clip().top);
+  const int64_t bottom = std::min<int64_t>(v[2][1] - 1, p.Clip().bottom);
+  if (top > bottom) return true;
+  Edge along = MakeEdge(v[0][0], v[0][1], v[2][0], v[2][1], top, bottom);
+  for (int half = 0; half < 2; ++half) {
+    const int64_t* a = v[half];
+    const int64_t* b = v[half + 1];
+    const int64_t first = std::max(a[1], top), last = std::min(b[1] - 1, bottom);
+    if (a[1] == b[1] || first > last) continue;
+    Edge side = MakeEdge(a[0], a[1], b[0], b[1], first, last);
+    while (along.first < first) {  // the long edge catches up with this half
+      along.Step();
+      ++along.first;
+    }
+    for (int64_t y = first; y <= last; ++y) {
+      const int64_t c0 = along.Pixel(), c1 = side.Pixel();
+      if (c0 < c1) {
+        p.Span(y, c0, c1 - 1);
+      } else if (c1 < c0) {
+        p.Span(y, c1, c0 - 1);
+      }
+      along.Step();
+      ++along.first;
+      side.Step();
+    }
+  }
+  return true;
 }
 
 }  // namespace draw

@@ -130,42 +130,59 @@ void DrawRows(const DrawTarget& t, const Bounds& b, int64_t x, int64_t y, const 
   }
 }
 
-// Mirrored left-right or scaled across, not turned: each source row is
-// gathered once into the row buffer through a column table.
+// Mirrored left-right or scaled across, not turned: the visible rows are
+// gathered into the row buffer, as many at a time as fit a block, through a
+// column table (or reversed as they stand when only mirrored), and each block
+// goes to the kernel in one job.
 void DrawGathered(const DrawTarget& t, const Bounds& b, int64_t x, int64_t y, const Image& image,
                   const Geometry& g, bool flipX, bool flipY) {
   const int64_t left = std::max<int64_t>(x, b.left), right = std::min<int64_t>(x + g.dw - 1, b.right);
   const int64_t top = std::max<int64_t>(y, b.top), bottom = std::min<int64_t>(y + g.dh - 1, b.bottom);
   if (left > right || top > bottom) return;
   const size_t n = static_cast<size_t>(right - left + 1);
+  const bool mirrorOnly = g.dw == g.sw;  // then column i is one step left of column i - 1
   thread_local std::vector<int64_t> columns;
-  columns.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    columns[i] = g.sx + Nearest(left - x + static_cast<int64_t>(i), g.sw, g.dw, flipX);
+  if (!mirrorOnly) {
+    columns.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      columns[i] = g.sx + Nearest(left - x + static_cast<int64_t>(i), g.sw, g.dw, flipX);
+    }
   }
-  RowBuffer& row = Scratch();
-  row.Fit(n);
+  const int64_t firstColumn = g.sx + Nearest(left - x, g.sw, g.dw, flipX);
+  constexpr size_t kBlock = 16384;  // pixels gathered per job
+  const size_t rowsPerBlock = std::max<size_t>(1, kBlock / n);
+  RowBuffer& buffer = Scratch();
+  buffer.Fit(n * std::min<size_t>(rowsPerBlock, static_cast<size_t>(bottom - top + 1)));
   const auto* pixels = reinterpret_cast<const uint16_t*>(image.pixels);
   const bool alpha = UsesAlpha(image.purpose);
   blit::Job job = BaseJob(t);
   job.w = static_cast<int32_t>(n);
-  job.src = row.pixels.data();
-  job.alpha = alpha ? row.alpha.data() : nullptr;
+  job.src = buffer.pixels.data();
+  job.alpha = alpha ? buffer.alpha.data() : nullptr;
   job.srcStride = static_cast<int32_t>(n);
   const blit::Kernel kernel = KernelFor(image.purpose);
-  int64_t gathered = -1;
-  for (int64_t r = top; r <= bottom; ++r) {
-    const int64_t source = g.sy + Nearest(r - y, g.sh, g.dh, flipY);
-    if (source != gathered) {
-      const uint16_t* in = pixels + source * image.width;
-      for (size_t i = 0; i < n; ++i) row.pixels[i] = in[columns[i]];
-      if (alpha) {
-        const uint8_t* a = image.alpha + source * image.width;
-        for (size_t i = 0; i < n; ++i) row.alpha[i] = a[columns[i]];
+  for (int64_t r0 = top; r0 <= bottom; r0 += static_cast<int64_t>(rowsPerBlock)) {
+    const int64_t r1 = std::min<int64_t>(bottom, r0 + static_cast<int64_t>(rowsPerBlock) - 1);
+    for (int64_t r = r0; r <= r1; ++r) {
+      const int64_t source = (g.sy + Nearest(r - y, g.sh, g.dh, flipY)) * image.width;
+      uint16_t* out = buffer.pixels.data() + static_cast<size_t>(r - r0) * n;
+      const uint16_t* in = pixels + source;
+      if (mirrorOnly) {
+        for (size_t i = 0; i < n; ++i) out[i] = in[firstColumn - static_cast<int64_t>(i)];
+      } else {
+        for (size_t i = 0; i < n; ++i) out[i] = in[columns[i]];
       }
-      gathered = source;
+      if (!alpha) continue;
+      uint8_t* outAlpha = buffer.alpha.data() + static_cast<size_t>(r - r0) * n;
+      const uint8_t* inAlpha = image.alpha + source;
+      if (mirrorOnly) {
+        for (size_t i = 0; i < n; ++i) outAlpha[i] = inAlpha[firstColumn - static_cast<int64_t>(i)];
+      } else {
+        for (size_t i = 0; i < n; ++i) outAlpha[i] = inAlpha[columns[i]];
+      }
     }
-    job.dst = t.pixels + r * t.stride + left;
+    job.dst = t.pixels + r0 * t.stride + left;
+    job.h = static_cast<int32_t>(r1 - r0 + 1);
     kernel(job);
   }
 }
