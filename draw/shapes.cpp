@@ -40,8 +40,16 @@ class Painter {
     if (x0 < b_.left) x0 = b_.left;
     if (x1 > b_.right) x1 = b_.right;
     if (x0 > x1) return;
-    job_.dst = t_.pixels + y * static_cast<int64_t>(t_.stride) + x0;
-    job_.w = static_cast<int32_t>(x1 - x0 + 1);
+    uint16_t* dst = t_.pixels + y * static_cast<int64_t>(t_.stride) + x0;
+    const int32_t n = static_cast<int32_t>(x1 - x0 + 1);
+    if (level_ == 255 && n < 16) {
+      // Short solid spans (the rim of a small shape) cost less written here
+      // than the kernel's call.
+      for (int32_t i = 0; i < n; ++i) dst[i] = job_.color;
+      return;
+    }
+    job_.dst = dst;
+    job_.w = n;
     if (level_ == 255) {
       blit::active.fill(job_);
     } else {
@@ -148,10 +156,19 @@ Edge MakeEdge(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t first, int
   e.first = first;
   e.last = last;
   e.dy = y1 - y0;
-  const int64_t dx = x1 - x0;
-  e.stepWhole = static_cast<int64_t>(FloorDiv(dx, e.dy));
+  const int64_t dx = x1 - x0;  // |dx| < 2^32: 64-bit division is enough for the step
+  e.stepWhole = dx / e.dy - (dx % e.dy < 0 ? 1 : 0);
   e.stepRest = dx - e.stepWhole * e.dy;
-  const Wide along = static_cast<Wide>(first - y0) * dx;
+  const int64_t rows = first - y0;
+  if (rows < (int64_t{1} << 30)) {
+    // rows * |dx| < 2^62: the start needs no 128-bit division either.
+    const int64_t along = rows * dx;
+    const int64_t whole = along / e.dy - (along % e.dy < 0 ? 1 : 0);
+    e.whole = x0 + whole;
+    e.rest = along - whole * e.dy;
+    return e;
+  }
+  const Wide along = static_cast<Wide>(rows) * dx;
   const Wide whole = FloorDiv(along, e.dy);
   e.whole = x0 + static_cast<int64_t>(whole);
   e.rest = static_cast<int64_t>(along - whole * e.dy);
@@ -237,16 +254,29 @@ bool FillBox(const DrawTarget& t, int32_t x1, int32_t y1, int32_t x2, int32_t y2
 
 // ---- circles and ellipses
 
-bool Ellipse(const DrawTarget& t, int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint16_t color) {
+namespace {
+
+// The rows of the ellipse inside the clip rectangle: `row(painter, widths, y)`
+// for each, y relative to the centre.
+template <typename Row>
+bool EllipseRows(const DrawTarget& t, int32_t cx, int32_t cy, int32_t rx, int32_t ry,
+                 uint16_t color, int alpha, Row row) {
   if (!RadiiAccepted(rx, ry)) return false;
-  Painter p(t, color, 255);
+  Painter p(t, color, alpha);
   if (!p.Visible()) return true;
-  // Row y holds the pixels from its own half-width in to just beyond the
-  // half-width of the next row outwards, so the rows join up.
   const int64_t top = std::max<int64_t>(-static_cast<int64_t>(ry), p.Clip().top - static_cast<int64_t>(cy));
   const int64_t bottom = std::min<int64_t>(ry, p.Clip().bottom - static_cast<int64_t>(cy));
-  const Widths width(rx, ry);
-  for (int64_t y = top; y <= bottom; ++y) {
+  const Widths widths(rx, ry);
+  for (int64_t y = top; y <= bottom; ++y) row(p, widths, y);
+  return true;
+}
+
+}  // namespace
+
+bool Ellipse(const DrawTarget& t, int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint16_t color) {
+  // Row y holds the pixels from its own half-width in to just beyond the
+  // half-width of the next row outwards, so the rows join up.
+  return EllipseRows(t, cx, cy, rx, ry, color, 255, [&](Painter& p, const Widths& width, int64_t y) {
     const int64_t w = width(y);
     const int64_t outer = std::abs(y) + 1;
     const int64_t wOut = outer > ry ? -1 : width(outer);
@@ -258,23 +288,15 @@ bool Ellipse(const DrawTarget& t, int32_t cx, int32_t cy, int32_t rx, int32_t ry
       p.Span(row, cx - w, cx - inner);
       p.Span(row, cx + inner, cx + w);
     }
-  }
-  return true;
+  });
 }
 
 bool FillEllipse(const DrawTarget& t, int32_t cx, int32_t cy, int32_t rx, int32_t ry,
                  uint16_t color, int alpha) {
-  if (!RadiiAccepted(rx, ry)) return false;
-  Painter p(t, color, alpha);
-  if (!p.Visible()) return true;
-  const int64_t top = std::max<int64_t>(-static_cast<int64_t>(ry), p.Clip().top - static_cast<int64_t>(cy));
-  const int64_t bottom = std::min<int64_t>(ry, p.Clip().bottom - static_cast<int64_t>(cy));
-  const Widths width(rx, ry);
-  for (int64_t y = top; y <= bottom; ++y) {
+  return EllipseRows(t, cx, cy, rx, ry, color, alpha, [&](Painter& p, const Widths& width, int64_t y) {
     const int64_t w = width(y);
     p.Span(cy + y, cx - w, cx + w);
-  }
-  return true;
+  });
 }
 
 // ---- polygons
