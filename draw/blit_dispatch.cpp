@@ -37,14 +37,23 @@ constexpr KernelEntry kAdditive[] = {
 };
 
 constexpr KernelEntry kFill[] = {
+#ifndef __EMSCRIPTEN__
+    {"fill_16_avx2", Isa::Avx2, fill_16_avx2},
+#endif
     {"fill_16_sse2", Isa::Sse2, fill_16_sse2},
     {"fill_16_scalar", Isa::None, fill_16_scalar},
 };
 constexpr KernelEntry kBlend[] = {
+#ifndef __EMSCRIPTEN__
+    {"blend_16_avx2", Isa::Avx2, blend_16_avx2},
+#endif
     {"blend_16_sse2", Isa::Sse2, blend_16_sse2},
     {"blend_16_scalar", Isa::None, blend_16_scalar},
 };
 constexpr KernelEntry kCoverage[] = {
+#ifndef __EMSCRIPTEN__
+    {"coverage_16_avx2", Isa::Avx2, coverage_16_avx2},
+#endif
     {"coverage_16_sse2", Isa::Sse2, coverage_16_sse2},
     {"coverage_16_scalar", Isa::None, coverage_16_scalar},
 };

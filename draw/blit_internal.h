@@ -138,5 +138,8 @@ void plain_16_avx2(const Job& job);
 void masked_16_avx2(const Job& job);
 void alpha_16_avx2(const Job& job);
 void additive_16_avx2(const Job& job);
+void fill_16_avx2(const Job& job);
+void blend_16_avx2(const Job& job);
+void coverage_16_avx2(const Job& job);
 
 }  // namespace blit

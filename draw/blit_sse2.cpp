@@ -234,13 +234,18 @@ struct MixSse2 {
 }  // namespace
 
 void fill_16_sse2(const Job& job) {
+  // Writing the colour twice changes nothing, so a row's last step may
+  // overlap the one before instead of leaving a tail.
   const __m128i c = _mm_set1_epi16(static_cast<short>(job.color));
   uint16_t* dst = job.dst;
   const int32_t w = job.w;
   for (int32_t y = 0; y < job.h; ++y, dst += job.dstStride) {
-    int32_t x = 0;
-    for (; x + 8 <= w; x += 8) Store8(dst + x, c);
-    for (; x < w; ++x) dst[x] = job.color;
+    if (w < 8) {
+      for (int32_t x = 0; x < w; ++x) dst[x] = job.color;
+      continue;
+    }
+    for (int32_t x = 0; x + 8 < w; x += 8) Store8(dst + x, c);
+    Store8(dst + w - 8, c);
   }
 }
 

@@ -3,7 +3,9 @@
 #include "draw/glyph_cache.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <unordered_map>
+#include <vector>
 
 #include "draw/blit_internal.h"
 #include "platform/text.h"
@@ -13,7 +15,28 @@ namespace {
 
 // ---- types
 
-using platform::text::Glyph;
+// A glyph as the cache keeps it: its coverage rows padded with zeros to a
+// whole number of 16-pixel steps (`stride` bytes), so that the coverage
+// kernel runs whole steps; pixels under the padding keep their value.
+struct Glyph {
+  int left = 0, top = 0, width = 0, height = 0, advance = 0;
+  int stride = 0;
+  std::vector<uint8_t> coverage;
+};
+
+Glyph Padded(const platform::text::Glyph& from) {
+  Glyph g;
+  g.left = from.left, g.top = from.top, g.width = from.width, g.height = from.height;
+  g.advance = from.advance;
+  if (from.width <= 0 || from.height <= 0) return g;
+  g.stride = (from.width + 15) & ~15;
+  g.coverage.assign(static_cast<size_t>(g.stride) * from.height, 0);
+  for (int row = 0; row < from.height; ++row) {
+    std::copy_n(from.coverage.begin() + static_cast<ptrdiff_t>(row) * from.width, from.width,
+                g.coverage.begin() + static_cast<ptrdiff_t>(row) * g.stride);
+  }
+  return g;
+}
 
 // Glyphs kept before the cache starts again from empty: enough for every
 // character of a few fonts at a few sizes.
@@ -98,8 +121,9 @@ const Glyph* FindInMap(int32_t face, int size, uint32_t character) {
   GlyphCache& cache = Cache();
   const uint64_t key = Key(face, size, character);
   if (auto it = cache.glyphs.find(key); it != cache.glyphs.end()) return &it->second;
-  Glyph glyph;
-  if (!platform::text::FaceGlyph(face, size, character, &glyph)) return nullptr;
+  platform::text::Glyph rendered;
+  if (!platform::text::FaceGlyph(face, size, character, &rendered)) return nullptr;
+  Glyph glyph = Padded(rendered);
   if (cache.glyphs.size() >= kMaxGlyphs) {
     cache.glyphs.clear();
     cache.ForgetStrikes();
@@ -175,12 +199,14 @@ bool Text(const DrawTarget& t, int32_t x, int32_t y, const char* text, int size,
   return Layout(face, size, text, &advance, [&](const Glyph& g, int64_t pen) {
     if (g.width <= 0 || g.height <= 0 || b.Empty()) return;
     const int64_t gx = x + pen + g.left, gy = static_cast<int64_t>(y) + g.top;
-    const int64_t left = std::max<int64_t>(gx, b.left), right = std::min<int64_t>(gx + g.width - 1, b.right);
+    const int64_t left = std::max<int64_t>(gx, b.left);
     const int64_t top = std::max<int64_t>(gy, b.top), bottom = std::min<int64_t>(gy + g.height - 1, b.bottom);
-    if (left > right || top > bottom) return;
+    if (left > std::min<int64_t>(gx + g.width - 1, b.right) || top > bottom) return;
+    // Through the padding where the clip rectangle allows: whole steps.
+    const int64_t right = std::min<int64_t>(gx + g.stride - 1, b.right);
     job.dst = t.pixels + top * t.stride + left;
-    job.alpha = g.coverage.data() + (top - gy) * g.width + (left - gx);
-    job.srcStride = g.width;
+    job.alpha = g.coverage.data() + (top - gy) * g.stride + (left - gx);
+    job.srcStride = g.stride;
     job.w = static_cast<int32_t>(right - left + 1);
     job.h = static_cast<int32_t>(bottom - top + 1);
     blit::active.coverage(job);

@@ -135,7 +135,7 @@ TEST(BlitKernels, SwitchAndEnvironmentTurnTheFastPathsOff) {
   EXPECT_STREQ(ActiveBlendKernel(), "blend_16_scalar");
   EXPECT_STREQ(ActiveCoverageKernel(), "coverage_16_scalar");
   SetBlitFastPaths(true);
-  EXPECT_STREQ(ActiveBlendKernel(), "blend_16_sse2");
+  EXPECT_STRNE(ActiveBlendKernel(), "blend_16_scalar");
   if (blit::CpuHas(blit::Isa::Avx2)) {
     EXPECT_STREQ(ActiveAlphaKernel(), "alpha_16_avx2");
   }
