@@ -11,20 +11,14 @@
 #include <cstring>
 #include <string>
 
+#include "bench/bench_allegro_start.h"
 #include "bench/bench_draw_data.h"
 
 namespace drawbench {
 
 namespace {
 
-bool Started() {
-  static const bool started = [] {
-    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) return false;
-    set_color_depth(16);
-    return true;
-  }();
-  return started;
-}
+using benchshared::AllegroStarted;
 
 // An 800 x 400 16-bit memory bitmap of its own as the destination.
 BITMAP* DestinationBitmap() {
@@ -59,7 +53,7 @@ BITMAP* Bitmap32(const Picture& p) {
 void Register(const std::string& routine, const std::string& size) {
   const std::string name = routine + "/" + size + "/allegro";
   benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
-    if (!Started()) {
+    if (!AllegroStarted()) {
       state.SkipWithError("Allegro could not start");
       return;
     }

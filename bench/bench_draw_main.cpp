@@ -13,6 +13,7 @@
 #include <map>
 #include <random>
 
+#include "bench/bench_best_rates.h"
 #include "bench/bench_draw_data.h"
 
 namespace drawbench {
@@ -91,29 +92,8 @@ uint16_t* DestinationStore() {
 
 // ---- the closing table
 
-// Forwards the aggregate rows (or every row without repetitions) to the
-// console and keeps, per benchmark, the best rate of its repetitions: other
-// work on the machine only ever slows a run down, so the best of several
-// interleaved repetitions is the steadiest figure for every implementation.
-struct TableReporter : benchmark::ConsoleReporter {
-  std::map<std::string, double> mpixels;  // name -> best Mpixels/s
-  void ReportRuns(const std::vector<Run>& runs) override {
-    std::vector<Run> shown;
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate || run.repetitions <= 1) shown.push_back(run);
-      if (run.run_type != Run::RT_Iteration) continue;
-      auto it = run.counters.find("items_per_second");
-      if (it == run.counters.end()) continue;
-      double& best = mpixels[run.benchmark_name()];
-      best = std::max(best, it->second.value / 1e6);
-    }
-    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
-  }
-
-  double Get(const std::string& name) const {
-    auto it = mpixels.find(name);
-    return it == mpixels.end() ? 0.0 : it->second;
-  }
+struct TableReporter : benchshared::BestRateReporter {
+  double Get(const std::string& name) const { return Best(name) / 1e6; }  // Mpixels/s
 
   void PrintTable() const {
     std::printf("\nMpixels/s, best of the repetitions (ratios: zorvo / reference, this run)\n");
@@ -244,16 +224,7 @@ int64_t PixelsPerIteration(const std::string& size) {
 }  // namespace drawbench
 
 int main(int argc, char** argv) {
-  // Defaults that the command line may override (the last setting wins).
-  std::vector<char*> args = {argv[0]};
-  static char repetitions[] = "--benchmark_repetitions=9";
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  static char minTime[] = "--benchmark_min_time=0.05";
-  args.insert(args.end(), {repetitions, interleave, minTime});
-  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-  int count = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  benchmark::Initialize(&count, args.data());
+  benchshared::Initialize(argc, argv, "9");
   drawbench::RegisterBaselines();
   drawbench::RegisterZorvo();
   drawbench::RegisterSdl();

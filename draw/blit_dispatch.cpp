@@ -40,6 +40,28 @@ constexpr KernelEntry kAdditive[] = {
     {"additive_16_scalar", Isa::None, additive_16_scalar},
 };
 
+constexpr KernelEntry kFill[] = {
+#ifndef __EMSCRIPTEN__
+    {"fill_16_avx2", Isa::Avx2, fill_16_avx2},
+#endif
+    {"fill_16_sse2", Isa::Sse2, fill_16_sse2},
+    {"fill_16_scalar", Isa::None, fill_16_scalar},
+};
+constexpr KernelEntry kBlend[] = {
+#ifndef __EMSCRIPTEN__
+    {"blend_16_avx2", Isa::Avx2, blend_16_avx2},
+#endif
+    {"blend_16_sse2", Isa::Sse2, blend_16_sse2},
+    {"blend_16_scalar", Isa::None, blend_16_scalar},
+};
+constexpr KernelEntry kCoverage[] = {
+#ifndef __EMSCRIPTEN__
+    {"coverage_16_avx2", Isa::Avx2, coverage_16_avx2},
+#endif
+    {"coverage_16_sse2", Isa::Sse2, coverage_16_sse2},
+    {"coverage_16_scalar", Isa::None, coverage_16_scalar},
+};
+
 template <size_t N>
 constexpr KernelList ListOf(const KernelEntry (&entries)[N]) {
   return {entries, static_cast<int>(N)};
@@ -51,8 +73,11 @@ struct ActiveNames {
   const char* masked;
   const char* alpha;
   const char* additive;
+  const char* fill;
+  const char* blend;
+  const char* coverage;
 };
-ActiveNames activeNames = {nullptr, nullptr, nullptr, nullptr};
+ActiveNames activeNames = {};
 
 const KernelEntry& Choose(KernelList list, bool fast) {
   for (int i = 0; i < list.count; ++i) {
@@ -67,8 +92,12 @@ void Select(bool fast) {
   const KernelEntry& masked = Choose(ListOf(kMasked), fast);
   const KernelEntry& alpha = Choose(ListOf(kAlpha), fast);
   const KernelEntry& additive = Choose(ListOf(kAdditive), fast);
-  active = {plain.run, masked.run, alpha.run, additive.run};
-  activeNames = {plain.name, masked.name, alpha.name, additive.name};
+  const KernelEntry& fill = Choose(ListOf(kFill), fast);
+  const KernelEntry& blend = Choose(ListOf(kBlend), fast);
+  const KernelEntry& coverage = Choose(ListOf(kCoverage), fast);
+  active = {plain.run, masked.run, alpha.run, additive.run, fill.run, blend.run, coverage.run};
+  activeNames = {plain.name, masked.name, alpha.name, additive.name,
+                 fill.name,  blend.name,  coverage.name};
 }
 
 // ZORVO_NO_SIMD=1 (any value but "0" or empty) turns the fast paths off.
@@ -93,6 +122,18 @@ void FirstAdditive(const Job& job) {
   SelectOnce();
   active.additive(job);
 }
+void FirstFill(const Job& job) {
+  SelectOnce();
+  active.fill(job);
+}
+void FirstBlend(const Job& job) {
+  SelectOnce();
+  active.blend(job);
+}
+void FirstCoverage(const Job& job) {
+  SelectOnce();
+  active.coverage(job);
+}
 
 }  // namespace
 
@@ -100,7 +141,8 @@ void SelectFromEnvironment() {
   Select(platform::FastPathsWanted());
 }
 
-Active active = {FirstPlain, FirstMasked, FirstAlpha, FirstAdditive};
+Active active = {FirstPlain, FirstMasked, FirstAlpha,   FirstAdditive,
+                 FirstFill,  FirstBlend,  FirstCoverage};
 
 KernelList PlainKernels() {
   return ListOf(kPlain);
@@ -113,6 +155,15 @@ KernelList AlphaKernels() {
 }
 KernelList AdditiveKernels() {
   return ListOf(kAdditive);
+}
+KernelList FillKernels() {
+  return ListOf(kFill);
+}
+KernelList BlendKernels() {
+  return ListOf(kBlend);
+}
+KernelList CoverageKernels() {
+  return ListOf(kCoverage);
 }
 
 bool CpuHas(Isa isa) {
@@ -158,4 +209,16 @@ const char* ActiveAlphaKernel() {
 const char* ActiveAdditiveKernel() {
   blit::SelectOnce();
   return blit::activeNames.additive;
+}
+const char* ActiveFillKernel() {
+  blit::SelectOnce();
+  return blit::activeNames.fill;
+}
+const char* ActiveBlendKernel() {
+  blit::SelectOnce();
+  return blit::activeNames.blend;
+}
+const char* ActiveCoverageKernel() {
+  blit::SelectOnce();
+  return blit::activeNames.coverage;
 }
