@@ -292,10 +292,10 @@ inline MixChannelAvx2 MakeMixChannel(uint16_t mask, uint16_t colour) {
 }
 
 inline __m256i Mix16(__m256i d, const MixChannelAvx2& ch, __m256i a, __m256i ia) {
+  // (v + (v >> 8)) >> 8 equals the high half of v * 257 for every 16-bit v.
   const __m256i b = _mm256_srl_epi16(_mm256_and_si256(d, ch.mask), ch.shift);
   __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(ch.c, a), _mm256_mullo_epi16(b, ia));
-  v = _mm256_add_epi16(v, _mm256_set1_epi16(128));
-  v = _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
+  v = _mm256_mulhi_epu16(_mm256_add_epi16(v, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
   return _mm256_and_si256(_mm256_sll_epi16(v, ch.shift), ch.mask);
 }
 
