@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "draw/blit_internal.h"
@@ -28,6 +29,7 @@ class Painter {
     job_.blueMask = t.blueMask;
     job_.color = color;
     job_.level = level_;
+    four_ = uint64_t{color} * 0x0001000100010001u;
   }
 
   // False when nothing can be drawn at all.
@@ -42,10 +44,17 @@ class Painter {
     if (x0 > x1) return;
     uint16_t* dst = t_.pixels + y * static_cast<int64_t>(t_.stride) + x0;
     const int32_t n = static_cast<int32_t>(x1 - x0 + 1);
-    if (level_ == 255 && n < 16) {
+    if (level_ == 255 && n < 32) {
       // Short solid spans (the rim of a small shape) cost less written here
-      // than the kernel's call.
-      for (int32_t i = 0; i < n; ++i) dst[i] = job_.color;
+      // than the kernel's call: four pixels a store, the last store
+      // overlapping the one before (the same colour twice changes nothing).
+      if (n < 4) {
+        for (int32_t i = 0; i < n; ++i) dst[i] = job_.color;
+        return;
+      }
+      uint16_t* const last = dst + n - 4;
+      for (; dst < last; dst += 4) std::memcpy(dst, &four_, sizeof four_);
+      std::memcpy(last, &four_, sizeof four_);
       return;
     }
     job_.dst = dst;
@@ -61,6 +70,7 @@ class Painter {
   const DrawTarget& t_;
   Bounds b_;
   uint8_t level_;
+  uint64_t four_;  // the colour in four pixels
   blit::Job job_;
 };
 
@@ -150,6 +160,15 @@ struct Edge {
   }
 };
 
+// floor(a / b) for b > 0, in 32 bits where both fit (a far cheaper division).
+inline int64_t FloorDivSmall(int64_t a, int64_t b) {
+  if (a == static_cast<int32_t>(a) && b == static_cast<int32_t>(b)) {
+    const int32_t a32 = static_cast<int32_t>(a), b32 = static_cast<int32_t>(b);
+    return a32 / b32 - (a32 % b32 < 0 ? 1 : 0);
+  }
+  return a / b - (a % b < 0 ? 1 : 0);
+}
+
 // The edge from (x0, y0) to (x1, y1), y0 < y1, stepped from row `first`.
 Edge MakeEdge(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t first, int64_t last) {
   Edge e;
@@ -157,13 +176,18 @@ Edge MakeEdge(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t first, int
   e.last = last;
   e.dy = y1 - y0;
   const int64_t dx = x1 - x0;  // |dx| < 2^32: 64-bit division is enough for the step
-  e.stepWhole = dx / e.dy - (dx % e.dy < 0 ? 1 : 0);
+  e.stepWhole = FloorDivSmall(dx, e.dy);
   e.stepRest = dx - e.stepWhole * e.dy;
   const int64_t rows = first - y0;
+  if (rows == 0) {  // the edge starts inside the clip rectangle
+    e.whole = x0;
+    e.rest = 0;
+    return e;
+  }
   if (rows < (int64_t{1} << 30)) {
     // rows * |dx| < 2^62: the start needs no 128-bit division either.
     const int64_t along = rows * dx;
-    const int64_t whole = along / e.dy - (along % e.dy < 0 ? 1 : 0);
+    const int64_t whole = FloorDivSmall(along, e.dy);
     e.whole = x0 + whole;
     e.rest = along - whole * e.dy;
     return e;
@@ -312,8 +336,11 @@ bool FillPolygon(const DrawTarget& t, const int32_t* xy, int32_t points, uint16_
   // Each edge covers the rows from its upper end (included) to its lower end
   // (left out); horizontal edges cover none.
   // Kept between calls, so that drawing allocates nothing once warm.
-  thread_local std::vector<Edge> edges, active;
-  thread_local std::vector<int64_t> crossings;
+  thread_local std::vector<Edge> keptEdges, keptActive;
+  thread_local std::vector<int64_t> keptCrossings;
+  std::vector<Edge>& edges = keptEdges;
+  std::vector<Edge>& active = keptActive;
+  std::vector<int64_t>& crossings = keptCrossings;
   edges.clear();
   active.clear();
   for (int32_t i = 0; i < points; ++i) {
