@@ -42,8 +42,11 @@ class Painter {
     if (x0 < b_.left) x0 = b_.left;
     if (x1 > b_.right) x1 = b_.right;
     if (x0 > x1) return;
-    uint16_t* dst = t_.pixels + y * static_cast<int64_t>(t_.stride) + x0;
-    const int32_t n = static_cast<int32_t>(x1 - x0 + 1);
+    Run(t_.pixels + y * static_cast<int64_t>(t_.stride) + x0, static_cast<int32_t>(x1 - x0 + 1));
+  }
+
+  // n > 0 pixels from dst on, already clipped.
+  void Run(uint16_t* dst, int32_t n) {
     if (level_ == 255 && n < 32) {
       // Short solid spans (the rim of a small shape) cost less written here
       // than the kernel's call: four pixels a store, the last store
@@ -283,7 +286,7 @@ namespace {
 // The rows of the ellipse inside the clip rectangle: `row(painter, widths, y)`
 // for each, y relative to the centre.
 template <typename Row>
-bool EllipseRows(const DrawTarget& t, int32_t cx, int32_t cy, int32_t rx, int32_t ry,
+bool EllipseRows(const DrawTarget& t, int32_t cy, int32_t rx, int32_t ry,
                  uint16_t color, int alpha, Row row) {
   if (!RadiiAccepted(rx, ry)) return false;
   Painter p(t, color, alpha);
@@ -300,7 +303,7 @@ bool EllipseRows(const DrawTarget& t, int32_t cx, int32_t cy, int32_t rx, int32_
 bool Ellipse(const DrawTarget& t, int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint16_t color) {
   // Row y holds the pixels from its own half-width in to just beyond the
   // half-width of the next row outwards, so the rows join up.
-  return EllipseRows(t, cx, cy, rx, ry, color, 255, [&](Painter& p, const Widths& width, int64_t y) {
+  return EllipseRows(t, cy, rx, ry, color, 255, [&](Painter& p, const Widths& width, int64_t y) {
     const int64_t w = width(y);
     const int64_t outer = std::abs(y) + 1;
     const int64_t wOut = outer > ry ? -1 : width(outer);
@@ -317,13 +320,56 @@ bool Ellipse(const DrawTarget& t, int32_t cx, int32_t cy, int32_t rx, int32_t ry
 
 bool FillEllipse(const DrawTarget& t, int32_t cx, int32_t cy, int32_t rx, int32_t ry,
                  uint16_t color, int alpha) {
-  return EllipseRows(t, cx, cy, rx, ry, color, alpha, [&](Painter& p, const Widths& width, int64_t y) {
-    const int64_t w = width(y);
-    p.Span(cy + y, cx - w, cx + w);
-  });
+  if (!RadiiAccepted(rx, ry)) return false;
+  Painter p(t, color, alpha);
+  if (!p.Visible()) return true;
+  const Bounds& clip = p.Clip();
+  const int64_t top = std::max<int64_t>(-static_cast<int64_t>(ry), clip.top - static_cast<int64_t>(cy));
+  const int64_t bottom = std::min<int64_t>(ry, clip.bottom - static_cast<int64_t>(cy));
+  if (top > bottom) return true;
+  const Widths widths(rx, ry);
+  if (static_cast<int64_t>(cx) - rx < clip.left || static_cast<int64_t>(cx) + rx > clip.right) {
+    for (int64_t y = top; y <= bottom; ++y) {
+      const int64_t w = widths(y);
+      p.Span(cy + y, cx - w, cx + w);
+    }
+    return true;
+  }
+  // Inside the clip rectangle across (the usual case): the rows need no
+  // clipping of their own.
+  const int64_t stride = t.stride;
+  uint16_t* row = t.pixels + (cy + top) * stride + cx;
+  for (int64_t y = top; y <= bottom; ++y, row += stride) {
+    const int64_t w = widths(y);
+    p.Run(row - w, static_cast<int32_t>(2 * w + 1));
+  }
+  return true;
 }
 
 // ---- polygons
+
+namespace {
+
+// Row y of a polygon: the spans between its crossings with the active edges
+// taken in pairs from the left (even-odd).
+void Crossings(const std::vector<Edge>& active, std::vector<int64_t>& crossings, Painter& p,
+               int64_t y) {
+  crossings.clear();
+  for (const Edge& e : active) {
+    // Insertion sort: a row crosses few edges.
+    const int64_t c = e.Pixel();
+    crossings.push_back(c);
+    for (size_t k = crossings.size() - 1; k > 0 && crossings[k - 1] > c; --k) {
+      std::swap(crossings[k - 1], crossings[k]);
+    }
+  }
+  // Even-odd: inside from each odd crossing to the next one, which is left out.
+  for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
+    if (crossings[k] < crossings[k + 1]) p.Span(y, crossings[k], crossings[k + 1] - 1);
+  }
+}
+
+}  // namespace
 
 bool FillPolygon(const DrawTarget& t, const int32_t* xy, int32_t points, uint16_t color,
                  int alpha) {
@@ -367,18 +413,13 @@ bool FillPolygon(const DrawTarget& t, const int32_t* xy, int32_t points, uint16_
       y = edges[next].first - 1;
       continue;
     }
-    crossings.clear();
-    for (const Edge& e : active) {
-      // Insertion sort: a row crosses few edges.
-      const int64_t c = e.Pixel();
-      crossings.push_back(c);
-      for (size_t k = crossings.size() - 1; k > 0 && crossings[k - 1] > c; --k) {
-        std::swap(crossings[k - 1], crossings[k]);
-      }
-    }
-    // Even-odd: inside from each odd crossing to the next one, which is left out.
-    for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
-      if (crossings[k] < crossings[k + 1]) p.Span(y, crossings[k], crossings[k + 1] - 1);
+    if (active.size() == 2) {
+      // The usual row, of a convex outline: no list of crossings to sort.
+      int64_t c0 = active[0].Pixel(), c1 = active[1].Pixel();
+      if (c1 < c0) std::swap(c0, c1);
+      if (c0 < c1) p.Span(y, c0, c1 - 1);
+    } else {
+      Crossings(active, crossings, p, y);
     }
     size_t kept = 0;
     for (Edge& e : active) {
