@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "draw/blit_internal.h"
@@ -187,11 +188,27 @@ void DrawGathered(const DrawTarget& t, const Bounds& b, int64_t x, int64_t y, co
   job.srcStride = static_cast<int32_t>(n);
   const blit::Kernel kernel = KernelFor(image.purpose);
   NearestWalk sourceRow(top - y, g.sh, g.dh, flipY);
+  int64_t lastSource = -1;
+  const uint16_t* lastOut = nullptr;
+  const uint8_t* lastOutAlpha = nullptr;
   for (int64_t r0 = top; r0 <= bottom; r0 += static_cast<int64_t>(rowsPerBlock)) {
     const int64_t r1 = std::min<int64_t>(bottom, r0 + static_cast<int64_t>(rowsPerBlock) - 1);
     for (int64_t r = r0; r <= r1; ++r, sourceRow.Next()) {
       const int64_t source = (g.sy + sourceRow.Index()) * image.width;
       uint16_t* out = buffer.pixels.data() + static_cast<size_t>(r - r0) * n;
+      uint8_t* outAlpha = buffer.alpha.data() + static_cast<size_t>(r - r0) * n;
+      if (source == lastSource) {
+        // Stretched downwards: the row gathered just before, again. (With
+        // one row a block, that row is still in place.)
+        if (out != lastOut) {
+          std::memcpy(out, lastOut, n * sizeof *out);
+          if (alpha) std::memcpy(outAlpha, lastOutAlpha, n);
+        }
+        continue;
+      }
+      lastSource = source;
+      lastOut = out;
+      lastOutAlpha = outAlpha;
       const uint16_t* in = pixels + source;
       if (mirrorOnly) {
         for (size_t i = 0; i < n; ++i) out[i] = in[firstColumn - static_cast<int64_t>(i)];
@@ -199,7 +216,6 @@ void DrawGathered(const DrawTarget& t, const Bounds& b, int64_t x, int64_t y, co
         for (size_t i = 0; i < n; ++i) out[i] = in[columns[i]];
       }
       if (!alpha) continue;
-      uint8_t* outAlpha = buffer.alpha.data() + static_cast<size_t>(r - r0) * n;
       const uint8_t* inAlpha = image.alpha + source;
       if (mirrorOnly) {
         for (size_t i = 0; i < n; ++i) outAlpha[i] = inAlpha[firstColumn - static_cast<int64_t>(i)];
