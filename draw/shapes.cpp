@@ -29,7 +29,7 @@ class Painter {
     job_.blueMask = t.blueMask;
     job_.color = color;
     job_.level = level_;
-    four_ = uint64_t{color} * 0x0001000100010001u;
+    std::fill(std::begin(eight_), std::end(eight_), color);
   }
 
   // False when nothing can be drawn at all.
@@ -47,17 +47,20 @@ class Painter {
 
   // n > 0 pixels from dst on, already clipped.
   void Run(uint16_t* dst, int32_t n) {
-    if (level_ == 255 && n < 32) {
+    if (level_ == 255 && n < 64) {
       // Short solid spans (the rim of a small shape) cost less written here
-      // than the kernel's call: four pixels a store, the last store
+      // than the kernel's call: eight or four pixels a store, the last store
       // overlapping the one before (the same colour twice changes nothing).
-      if (n < 4) {
-        for (int32_t i = 0; i < n; ++i) dst[i] = job_.color;
-        return;
+      if (n >= 8) {
+        uint16_t* const last = dst + n - 8;
+        for (; dst < last; dst += 8) std::memcpy(dst, eight_, sizeof eight_);
+        std::memcpy(last, eight_, sizeof eight_);
+      } else if (n >= 4) {
+        std::memcpy(dst, eight_, 8);
+        std::memcpy(dst + n - 4, eight_, 8);
+      } else {
+        dst[0] = dst[n >> 1] = dst[n - 1] = job_.color;  // n is 1, 2 or 3
       }
-      uint16_t* const last = dst + n - 4;
-      for (; dst < last; dst += 4) std::memcpy(dst, &four_, sizeof four_);
-      std::memcpy(last, &four_, sizeof four_);
       return;
     }
     job_.dst = dst;
@@ -73,7 +76,7 @@ class Painter {
   const DrawTarget& t_;
   Bounds b_;
   uint8_t level_;
-  uint64_t four_;  // the colour in four pixels
+  uint16_t eight_[8];  // the colour in eight pixels
   blit::Job job_;
 };
 
@@ -127,8 +130,23 @@ bool HalfWidthTable(int64_t rx, int64_t ry, std::vector<int64_t>& widths) {
 class Widths {
  public:
   Widths(int64_t rx, int64_t ry) : rx_(rx), ry_(ry) {
-    thread_local std::vector<int64_t> table;
-    table_ = HalfWidthTable(rx, ry, table) ? &table : nullptr;
+    // The table of the last radii is kept: shapes of one size come in runs.
+    struct Kept {
+      int64_t rx = -1, ry = -1;
+      std::vector<int64_t> widths;
+    };
+    thread_local Kept kept;
+    if (kept.rx == rx && kept.ry == ry) {
+      table_ = &kept.widths;
+      return;
+    }
+    kept.rx = kept.ry = -1;
+    if (!HalfWidthTable(rx, ry, kept.widths)) {
+      table_ = nullptr;
+      return;
+    }
+    kept.rx = rx, kept.ry = ry;
+    table_ = &kept.widths;
   }
   int64_t operator()(int64_t y) const {
     const int64_t a = y < 0 ? -y : y;
