@@ -423,29 +423,47 @@ bool FillPolygon(const DrawTarget& t, const int32_t* xy, int32_t points, uint16_
   if (edges.empty()) return true;
   std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.first < b.first; });
 
+  // Between the rows where an edge starts or ends the active edges stay the
+  // same: each such run of rows is drawn in one loop.
   size_t next = 0;
-  for (int64_t y = edges.front().first; y <= clip.bottom; ++y) {
+  int64_t y = edges.front().first;
+  while (y <= clip.bottom) {
     while (next < edges.size() && edges[next].first == y) active.push_back(edges[next++]);
     if (active.empty()) {
       if (next == edges.size()) break;
-      y = edges[next].first - 1;
+      y = edges[next].first;
       continue;
     }
+    int64_t until = next < edges.size() ? edges[next].first - 1 : clip.bottom;
+    for (const Edge& e : active) until = std::min(until, e.last);
     if (active.size() == 2) {
-      // The usual row, of a convex outline: no list of crossings to sort.
-      int64_t c0 = active[0].Pixel(), c1 = active[1].Pixel();
-      if (c1 < c0) std::swap(c0, c1);
-      if (c0 < c1) p.Span(y, c0, c1 - 1);
+      // The usual run, of a convex outline: no list of crossings to sort.
+      Edge a = active[0], b = active[1];
+      for (int64_t row = y;; ++row) {
+        int64_t c0 = a.Pixel(), c1 = b.Pixel();
+        if (c1 < c0) std::swap(c0, c1);
+        if (c0 < c1) p.Span(row, c0, c1 - 1);
+        if (row == until) break;
+        a.Step();
+        b.Step();
+      }
+      active[0] = a;
+      active[1] = b;
     } else {
-      Crossings(active, crossings, p, y);
+      for (int64_t row = y;; ++row) {
+        Crossings(active, crossings, p, row);
+        if (row == until) break;
+        for (Edge& e : active) e.Step();
+      }
     }
     size_t kept = 0;
     for (Edge& e : active) {
-      if (e.last == y) continue;
+      if (e.last == until) continue;
       e.Step();
       active[kept++] = e;
     }
     active.resize(kept);
+    y = until + 1;
   }
   return true;
 }
