@@ -320,7 +320,7 @@ bool Sprite(const DrawTarget& t, int32_t x, int32_t y, const Image& image, const
   const Bounds b = WritableBounds(t);
   if (b.Empty()) return true;
   const float turns = how.angle / 360.0f;
-  if (turns != std::floor(turns)) {
+  if (how.angle != 0.0f && turns != std::floor(turns)) {
     DrawTurned(t, b, x, y, image, g, how);
   } else if (how.flipX || g.dw != g.sw) {
     DrawGathered(t, b, x, y, image, g, how.flipX, how.flipY);
