@@ -15,7 +15,7 @@ namespace {
 constexpr int kChunkFrames = 256;
 // Adds `frames` frames of a voice, starting at its cursor, into `accum`.
 void AddVoice(const Voice& voice, int channels, int frames, float* accum) {
-  const int16_t* src = voice.samples.data() + voice.cursor * channels;
+  const int16_t* src = voice.samples->data() + voice.cursor * channels;
   if (channels == 2) {
     const float left = voice.gainLeft;
     const float right = voice.gainRight;
@@ -88,7 +88,7 @@ void Mixer::Mix(int16_t* out, int frames) {
         int64_t left = voice->frames - voice->cursor;
         int take = static_cast<int>(std::min<int64_t>(left, chunk - done));
         if (take > 0) {
-          AddVoice(*voice, channels, take, accum + done * channels);
+          if (voice->samples != nullptr) AddVoice(*voice, channels, take, accum + done * channels);
           voice->cursor += take;
           done += take;
         }

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/backend.h"
@@ -31,8 +32,11 @@ struct PcmFormat {
 };
 
 // One buffer as the mixer sees it. Positions are in device frames.
+// Voices of one buffer and its duplicates share one copy of the samples.
+using DeviceSamples = std::shared_ptr<const std::vector<int16_t>>;
+
 struct Voice {
-  std::vector<int16_t> samples;  // device format, channels interleaved
+  DeviceSamples samples;  // device format, channels interleaved; may be null (silent)
   int64_t frames = 0;            // device frames in `samples`
   int64_t cursor = 0;            // next device frame to mix
   bool playing = false;
