@@ -83,6 +83,10 @@ HRESULT DirectSoundCreate(const GUID* guid, IDirectSound** out, void* outer) {
   return DS_OK;
 }
 
+bool SoundOutputIsSilent() {
+  return g_device != nullptr && g_device->format().silent;
+}
+
 SoundDevice* CurrentSoundDevice() {
   return g_device;
 }
@@ -413,6 +417,7 @@ HRESULT SoundBuffer::Play(DWORD reserved, DWORD priority, DWORD flags) {
   AudioLock lock;
   voice_.playing = true;
   voice_.looping = (flags & DSBPLAY_LOOPING) != 0;
+  CurrentBackend().AudioActive();
   return DS_OK;
 }
 

@@ -75,6 +75,10 @@ void Mixer::Detach(Voice* voice) {
   voices_.erase(std::remove(voices_.begin(), voices_.end(), voice), voices_.end());
 }
 
+bool Mixer::Active() const {
+  return std::any_of(voices_.begin(), voices_.end(), [](const Voice* v) { return v->playing; });
+}
+
 void Mixer::Mix(int16_t* out, int frames) {
   if (out == nullptr || frames <= 0) return;
   const int channels = format_.channels == 1 ? 1 : 2;

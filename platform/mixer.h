@@ -56,6 +56,8 @@ class Mixer final : public AudioSink {
   // device format. A voice that reaches its end stops with its cursor at 0,
   // unless it loops.
   void Mix(int16_t* out, int frames) override;
+  // True while a voice plays.
+  bool Active() const override;
 
   // The device format voices are converted to; {0, 0} while no device is open.
   void SetDeviceFormat(AudioFormat format) { format_ = format; }

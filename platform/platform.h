@@ -580,6 +580,10 @@ class IDirectSound {
 };
 
 // Creates the sound-device object of the default device (guid null); DS_OK on success.
+// Where no output device can be opened, the device plays into a silent output
+// that keeps the device's pace (SoundOutputIsSilent then says so).
 HRESULT DirectSoundCreate(const GUID* guid, IDirectSound** out, void* outer);
+// True while the open sound device plays into a silent output.
+bool SoundOutputIsSilent();
 
 }  // namespace platform

@@ -164,6 +164,7 @@ void ShutDownAtExit() {
   // first, so that an exit from inside the teardown does not start it again.
   if (s.quit || getpid() != s.owner) return;
   s.quit = true;
+  StopSilentOutput(s.audio);
   if (s.audio.device != 0) {
     SDL_CloseAudioDevice(s.audio.device);
     s.audio.device = 0;
