@@ -89,3 +89,51 @@ bool ConvertToDevice(const uint8_t* data, size_t bytes, PcmFormat source, AudioF
 }
 
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+// A stream converter over one SDL_AudioStream kept for the whole stream.
+class SdlStreamConverter final : public StreamConverter {
+ public:
+  SdlStreamConverter(SDL_AudioStream* stream, int sourceChannels, int deviceChannels)
+      : stream_(stream), sourceChannels_(sourceChannels), deviceChannels_(deviceChannels) {}
+  ~SdlStreamConverter() override { SDL_FreeAudioStream(stream_); }
+
+  bool Put(const int16_t* samples, int frames) override {
+    if (frames <= 0) return true;
+    const int bytes = frames * sourceChannels_ * static_cast<int>(sizeof(int16_t));
+    return SDL_AudioStreamPut(stream_, samples, bytes) == 0;
+  }
+  int Get(int16_t* out, int frames) override {
+    if (frames <= 0) return 0;
+    const int frameBytes = deviceChannels_ * static_cast<int>(sizeof(int16_t));
+    const int got = SDL_AudioStreamGet(stream_, out, frames * frameBytes);
+    return got < 0 ? 0 : got / frameBytes;
+  }
+  void Flush() override { SDL_AudioStreamFlush(stream_); }
+  void Clear() override { SDL_AudioStreamClear(stream_); }
+
+ private:
+  SDL_AudioStream* stream_;
+  int sourceChannels_;
+  int deviceChannels_;
+};
+
+}  // namespace
+
+std::unique_ptr<StreamConverter> MakeStreamConverter(PcmFormat source, AudioFormat device) {
+  if (source.bits != 16 || !CanConvert(source, device)) return nullptr;
+  SDL_AudioStream* stream =
+      SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(source.channels), source.rate,
+                         AUDIO_S16SYS, static_cast<Uint8>(device.channels), device.rate);
+  if (stream == nullptr) return nullptr;
+  try {
+    return std::make_unique<SdlStreamConverter>(stream, source.channels, device.channels);
+  } catch (const std::bad_alloc&) {
+    SDL_FreeAudioStream(stream);
+    return nullptr;
+  }
+}
+
+}  // namespace platform

@@ -75,8 +75,20 @@ void Mixer::Detach(Voice* voice) {
   voices_.erase(std::remove(voices_.begin(), voices_.end(), voice), voices_.end());
 }
 
+void Mixer::Attach(AudioStream* stream) {
+  if (std::find(streams_.begin(), streams_.end(), stream) == streams_.end()) {
+    streams_.push_back(stream);
+  }
+}
+
+void Mixer::Detach(AudioStream* stream) {
+  streams_.erase(std::remove(streams_.begin(), streams_.end(), stream), streams_.end());
+}
+
 bool Mixer::Active() const {
-  return std::any_of(voices_.begin(), voices_.end(), [](const Voice* v) { return v->playing; });
+  return std::any_of(voices_.begin(), voices_.end(), [](const Voice* v) { return v->playing; }) ||
+         std::any_of(streams_.begin(), streams_.end(),
+                     [](const AudioStream* s) { return s->Active(); });
 }
 
 void Mixer::Mix(int16_t* out, int frames) {
@@ -104,6 +116,13 @@ void Mixer::Mix(int16_t* out, int frames) {
           voice->anchorSource = 0;
         }
       }
+    }
+    for (AudioStream* stream : streams_) {
+      if (!stream->Active()) continue;
+      int16_t pulled[kChunkFrames * 2];
+      stream->Read(pulled, chunk);
+      const float gain = stream->gain;
+      for (int i = 0; i < chunk * channels; ++i) accum[i] += static_cast<float>(pulled[i]) * gain;
     }
     for (int i = 0; i < chunk * channels; ++i) {
       float v = std::nearbyint(accum[i]);

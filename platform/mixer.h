@@ -50,6 +50,45 @@ struct Voice {
   int64_t anchorCursor = 0;
 };
 
+// A source the mixer pulls samples from while it plays (streamed music),
+// instead of reading a voice's samples. Read and Active run inside Mix, under
+// the same rules as Mix.
+class AudioStream {
+ public:
+  // Writes exactly `frames` frames of the device format into `out`: silence
+  // where the stream has nothing.
+  virtual void Read(int16_t* out, int frames) = 0;
+  // True while the stream plays; Mix skips it otherwise.
+  virtual bool Active() const = 0;
+  float gain = 1.0f;  // the stream's linear gain; changed only under LockAudio
+
+ protected:
+  ~AudioStream() = default;
+};
+
+// Converts a stream of 16-bit samples of one format to the device format as
+// it arrives: frames put in come out resampled, with nothing lost or added
+// at the joins between puts. Natively SDL's SDL_AudioStream (convert_sdl.cpp),
+// in the browser the plain resampler below.
+class StreamConverter {
+ public:
+  virtual ~StreamConverter() = default;
+  // Adds `frames` source frames. False when memory runs out.
+  virtual bool Put(const int16_t* samples, int frames) = 0;
+  // Takes up to `frames` converted device frames; the frames taken.
+  virtual int Get(int16_t* out, int frames) = 0;
+  // The input has ended: what is held back comes out with the next Gets.
+  virtual void Flush() = 0;
+  // Forgets everything put in and not taken.
+  virtual void Clear() = 0;
+};
+// A converter from `source` (16-bit, 1 or 2 channels) to `device`, or null
+// when it cannot be made.
+std::unique_ptr<StreamConverter> MakeStreamConverter(PcmFormat source, AudioFormat device);
+// The build-independent converter: linear interpolation between frames,
+// channels mapped as ConvertToDevice maps them (stream_resample.cpp).
+std::unique_ptr<StreamConverter> MakeLinearStreamConverter(PcmFormat source, AudioFormat device);
+
 class Mixer final : public AudioSink {
  public:
   // Adds every playing voice, scaled by its gains, into `frames` frames of the
@@ -66,10 +105,14 @@ class Mixer final : public AudioSink {
   // Adds or removes a voice; a voice must be detached before it is destroyed.
   void Attach(Voice* voice);
   void Detach(Voice* voice);
+  // Adds or removes a stream; a stream must be detached before it is destroyed.
+  void Attach(AudioStream* stream);
+  void Detach(AudioStream* stream);
 
  private:
   AudioFormat format_{0, 0};
   std::vector<Voice*> voices_;
+  std::vector<AudioStream*> streams_;
 };
 
 // The one mixer. Never destroyed, so an audio thread that outlives static
