@@ -16,15 +16,6 @@ namespace {
 
 SoundDevice* g_device = nullptr;  // the open device; never destroyed at exit
 
-// Holds the backend's audio lock for a scope: Mix neither runs nor starts.
-class AudioLock {
- public:
-  AudioLock() { CurrentBackend().LockAudio(); }
-  ~AudioLock() { CurrentBackend().UnlockAudio(); }
-  AudioLock(const AudioLock&) = delete;
-  AudioLock& operator=(const AudioLock&) = delete;
-};
-
 bool ValidDeviceFormat(const AudioFormat& format) {
   return format.rate >= 1000 && format.rate <= 384000 &&
          (format.channels == 1 || format.channels == 2);

@@ -115,6 +115,15 @@ class Mixer final : public AudioSink {
   std::vector<AudioStream*> streams_;
 };
 
+// Holds the backend's audio lock for a scope: Mix neither runs nor starts.
+class AudioLock {
+ public:
+  AudioLock() { CurrentBackend().LockAudio(); }
+  ~AudioLock() { CurrentBackend().UnlockAudio(); }
+  AudioLock(const AudioLock&) = delete;
+  AudioLock& operator=(const AudioLock&) = delete;
+};
+
 // The one mixer. Never destroyed, so an audio thread that outlives static
 // destruction still finds it.
 Mixer& TheMixer();

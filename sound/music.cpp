@@ -24,14 +24,6 @@ namespace {
 // Frames decoded at a time.
 constexpr int64_t kBlockFrames = 4096;
 
-class AudioLock {
- public:
-  AudioLock() { CurrentBackend().LockAudio(); }
-  ~AudioLock() { CurrentBackend().UnlockAudio(); }
-  AudioLock(const AudioLock&) = delete;
-  AudioLock& operator=(const AudioLock&) = delete;
-};
-
 }  // namespace
 
 struct Music::Track final : public AudioStream {
