@@ -168,8 +168,9 @@ void ShutDownAtExit() {
   if (s.audio.device != 0) {
     SDL_CloseAudioDevice(s.audio.device);
     s.audio.device = 0;
-    s.audio.sink = nullptr;
   }
+  s.audio.sink = nullptr;  // nothing opens the output again
+  s.audio.reopen = false;
   for (auto& entry : s.windows) DestroySdlObjects(entry.second.get());
   s.videoReady = false;
   // SDL itself is not quit: that would unload the system libraries it opened,

@@ -89,7 +89,6 @@ struct Pacing {
 // mixed. It waits, without waking, while the sink is idle.
 struct SilentOutput {
   std::thread thread;
-  std::recursive_mutex lock;  // held around each pull and by LockAudio
   std::condition_variable_any wake;
   bool stop = false;
   bool idle = false;  // waiting for AudioActive
@@ -100,9 +99,21 @@ struct AudioState {
   SDL_AudioDeviceID device = 0;
   AudioSink* sink = nullptr;
   AudioFormat format{0, 0};
-  bool paused = false;  // the device is paused while the sink is idle
+  // Held around each pull (device callback or silent output) and by
+  // LockAudio; `lockDepth` counts LockAudio's nesting on the main thread.
+  std::recursive_mutex lock;
+  int lockDepth = 0;
+  // The sink was idle after the last pull, since `idleSince` (seconds on the
+  // backend's clock). Written by the pulling thread under `lock`.
+  bool idle = false;
+  double idleSince = 0;
+  bool closedIdle = false;  // the device was closed while idle
+  bool reopen = false;      // AudioActive wants it again, once the lock is let go
   std::unique_ptr<SilentOutput> silent;  // set instead of `device` without one
 };
+// Closes a device that has been idle a while, so that nothing wakes for it
+// until the next AudioActive (sdl_audio.cpp); called once a loop pass.
+void CloseIdleAudio();
 // Stops and frees the silent output, if there is one (sdl_audio.cpp).
 void StopSilentOutput(AudioState& audio);
 

@@ -432,46 +432,46 @@ TEST(SdlAudio, NoOutputDeviceOpensASilentOutputThatPulls) {
   EXPECT_EQ(sink.mixed(), closed);
 }
 
-// While the sink is idle the output stops pulling (the device pauses, the
-// silent output waits); AudioActive starts it again. One backend a process:
-// each driver is a test of its own.
+// While the sink is idle the output stops: the device is closed by the loop's
+// pass once it has been idle a while (no thread left to wake), the silent
+// output waits; AudioActive starts it again, pulling from where it was. One
+// backend a process: each driver is a test of its own.
 void CheckIdlePauses(const char* driver) {
   testing_support::ScopedWorkDir dir;
-  {
-    setenv("SDL_AUDIODRIVER", driver, 1);
-    setenv("SDL_DISKAUDIOFILE", "out.raw", 1);
-    setenv("SDL_DISKAUDIODELAY", "5", 1);
-    auto backend = CreateBackend();
-    IdleSink sink;
-    AudioFormat format{0, 0};
-    ASSERT_TRUE(backend->OpenAudio(&sink, &format));
-    AudioState& audio = State().audio;
-    auto paused = [&] {
-      backend->LockAudio();
-      const bool out = audio.silent != nullptr ? audio.silent->idle
-                                               : SDL_GetAudioDeviceStatus(audio.device) ==
-                                                     SDL_AUDIO_PAUSED;
-      backend->UnlockAudio();
-      return out;
-    };
-    ASSERT_TRUE(WaitUntil([&] { return sink.mixed() > 0 && paused(); }));
-    const long idle = sink.mixed();
-
-    sink.SetActive(true);
+  setenv("SDL_AUDIODRIVER", driver, 1);
+  setenv("SDL_DISKAUDIOFILE", "out.raw", 1);
+  setenv("SDL_DISKAUDIODELAY", "5", 1);
+  auto backend = CreateBackend();
+  IdleSink sink;
+  AudioFormat format{0, 0};
+  ASSERT_TRUE(backend->OpenAudio(&sink, &format));
+  AudioState& audio = State().audio;
+  const bool silent = audio.silent != nullptr;
+  auto stopped = [&] {
+    backend->PumpEvents();  // the loop's pass, which closes an idle device
     backend->LockAudio();
-    backend->AudioActive();
+    const bool out = silent ? audio.silent->idle : audio.device == 0 && audio.closedIdle;
     backend->UnlockAudio();
-    ASSERT_TRUE(WaitUntil([&] { return sink.mixed() >= idle + 4096; }));
-    EXPECT_FALSE(paused());
-    backend->CloseAudio();
-  }
+    return out;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return sink.mixed() > 0 && stopped(); }));
+  const long idle = sink.mixed();
+
+  sink.SetActive(true);
+  backend->LockAudio();
+  backend->AudioActive();
+  backend->UnlockAudio();
+  ASSERT_TRUE(WaitUntil([&] { return sink.mixed() >= idle + 4096; }));
+  EXPECT_FALSE(stopped());
+  EXPECT_EQ(audio.format.rate, format.rate) << "the same rate as before";
+  backend->CloseAudio();
 }
 
-TEST(SdlAudio, AnIdleSinkPausesTheDeviceUntilAudioActive) {
+TEST(SdlAudio, AnIdleSinkClosesTheDeviceUntilAudioActive) {
   CheckIdlePauses("disk");
 }
 
-TEST(SdlAudio, AnIdleSinkPausesTheSilentOutputUntilAudioActive) {
+TEST(SdlAudio, AnIdleSinkHoldsTheSilentOutputUntilAudioActive) {
   CheckIdlePauses("no-such-driver");
 }
 
