@@ -26,8 +26,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -42,8 +42,8 @@ constexpr AudioFormat kDevice{44100, 2};
 constexpr int kBlock = 1024;  // frames per pull, as an audio callback asks
 
 constexpr PcmFormat kFormats[] = {
-    {8000, 1, 8},   {8000, 2, 16}, {22050, 1, 16}, {22050, 2, 8},
-    {44100, 1, 8},  {44100, 2, 16}, {22050, 1, 8}, {44100, 1, 16},
+    {8000, 1, 8},  {8000, 2, 16},  {22050, 1, 16}, {22050, 2, 8},
+    {44100, 1, 8}, {44100, 2, 16}, {22050, 1, 8},  {44100, 1, 16},
 };
 
 // Two seconds of a tone in `format`.
@@ -78,8 +78,8 @@ std::vector<int16_t> Converted(int voice) {
 // library: Ogg Vorbis or PCM WAV. Its path.
 std::string MakeTrack(const char* kind, int seconds) {
   const bool ogg = std::string(kind) == "ogg";
-  const std::string path = std::string("/tmp/zorvo_bench_track_") + std::to_string(getpid()) +
-                           (ogg ? ".ogg" : ".wav");
+  const std::string path =
+      std::string("/tmp/zorvo_bench_track_") + std::to_string(getpid()) + (ogg ? ".ogg" : ".wav");
   SF_INFO info{};
   info.samplerate = 44100;
   info.channels = 2;
@@ -213,7 +213,8 @@ void BM_SdlMixer(benchmark::State& state) {
     std::memcpy(wav.data() + 36, "data", 4);
     put(40, static_cast<uint32_t>(tone.size()), 4);
     wav.insert(wav.end(), tone.begin(), tone.end());
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
+    Mix_Chunk* chunk =
+        Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
     if (chunk == nullptr) continue;
     Mix_VolumeChunk(chunk, MIX_MAX_VOLUME / 2);
     Mix_PlayChannel(v, chunk, -1);

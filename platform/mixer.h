@@ -37,8 +37,8 @@ using DeviceSamples = std::shared_ptr<const std::vector<int16_t>>;
 
 struct Voice {
   DeviceSamples samples;  // device format, channels interleaved; may be null (silent)
-  int64_t frames = 0;            // device frames in `samples`
-  int64_t cursor = 0;            // next device frame to mix
+  int64_t frames = 0;     // device frames in `samples`
+  int64_t cursor = 0;     // next device frame to mix
   bool playing = false;
   bool looping = false;
   float gainLeft = 1.0f;  // the only gain on a mono device
@@ -68,8 +68,8 @@ class AudioStream {
 
 // Converts a stream of 16-bit samples of one format to the device format as
 // it arrives: frames put in come out resampled, with nothing lost or added
-// at the joins between puts. Natively SDL's SDL_AudioStream (convert_sdl.cpp),
-// in the browser the plain resampler below.
+// at the joins between puts (stream_resample.cpp: linear interpolation on an
+// exact timeline, the same in every build).
 class StreamConverter {
  public:
   virtual ~StreamConverter() = default;
@@ -83,11 +83,8 @@ class StreamConverter {
   virtual void Clear() = 0;
 };
 // A converter from `source` (16-bit, 1 or 2 channels) to `device`, or null
-// when it cannot be made.
+// when it cannot be made. Channels are mapped as ConvertToDevice maps them.
 std::unique_ptr<StreamConverter> MakeStreamConverter(PcmFormat source, AudioFormat device);
-// The build-independent converter: linear interpolation between frames,
-// channels mapped as ConvertToDevice maps them (stream_resample.cpp).
-std::unique_ptr<StreamConverter> MakeLinearStreamConverter(PcmFormat source, AudioFormat device);
 
 class Mixer final : public AudioSink {
  public:

@@ -1,7 +1,8 @@
-// A stream converter of plain C++: channels mapped (mono to both, stereo to
+// The stream converter: plain C++, channels mapped (mono to both, stereo to
 // their mean), the rate changed by linear interpolation between neighbouring
 // frames on an exact timeline, so that frames put in at any split come out
-// the same. The browser build converts streams with it.
+// the same. Every build converts streams with it: SDL's audio stream, fed a
+// block at a time, does not join its blocks exactly when it resamples.
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -89,7 +90,7 @@ class LinearStreamConverter final : public StreamConverter {
 
 }  // namespace
 
-std::unique_ptr<StreamConverter> MakeLinearStreamConverter(PcmFormat source, AudioFormat device) {
+std::unique_ptr<StreamConverter> MakeStreamConverter(PcmFormat source, AudioFormat device) {
   if (source.bits != 16 || !CanConvert(source, device)) return nullptr;
   try {
     return std::make_unique<LinearStreamConverter>(source, device);

@@ -16,9 +16,9 @@ class TrackDecoder {
   // Goes back to the first frame. False when the file cannot be read again.
   virtual bool Rewind() = 0;
 
-  int rate = 0;         // frames per second
-  int channels = 0;     // 1 or 2 (more in the file are mixed down to two)
-  int64_t frames = 0;   // the track's length in frames
+  int rate = 0;        // frames per second
+  int channels = 0;    // 1 or 2 (more in the file are mixed down to two)
+  int64_t frames = 0;  // the track's length in frames
 };
 
 // Opens the track in `path`, or null with the reason in `why`.

@@ -83,7 +83,8 @@ std::unique_ptr<TrackDecoder> OpenTrack(const char* path, std::string* why) {
     return nullptr;
   }
   const char* refusal = nullptr;
-  if (info.channels <= 0) refusal = "The file has no channels.";
+  if (info.channels <= 0)
+    refusal = "The file has no channels.";
   else if (info.samplerate < SoundX::kMinRate || info.samplerate > SoundX::kMaxRate)
     refusal = "Only rates of 100 to 200000 samples per second can be played.";
   else if (info.frames <= 0 || info.frames == SF_COUNT_MAX)

@@ -21,7 +21,8 @@ uint16_t Little16(const uint8_t* p) {
 
 class WavTrack final : public TrackDecoder {
  public:
-  WavTrack(std::FILE* file, long dataStart, int bits) : file_(file), start_(dataStart), bits_(bits) {}
+  WavTrack(std::FILE* file, long dataStart, int bits)
+      : file_(file), start_(dataStart), bits_(bits) {}
   ~WavTrack() override { std::fclose(file_); }
 
   int64_t Read(int16_t* out, int64_t count, std::string* why) override {

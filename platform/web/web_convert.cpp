@@ -112,13 +112,3 @@ bool ConvertToDevice(const uint8_t* data, size_t bytes, PcmFormat source, AudioF
 }
 
 }  // namespace platform
-
-namespace platform {
-
-// Streams are converted as they arrive: the page's resampler takes whole
-// sounds only, so the plain one does it.
-std::unique_ptr<StreamConverter> MakeStreamConverter(PcmFormat source, AudioFormat device) {
-  return MakeLinearStreamConverter(source, device);
-}
-
-}  // namespace platform

@@ -199,8 +199,9 @@ TEST_F(MusicTest, ADamagedTrackStopsWithALogLine) {
     EXPECT_EQ(Peak(std::vector<int16_t>(heard.begin() + 6000, heard.end()), 2, 0), 0);
     EXPECT_FALSE(music.Playing());
   }
-  EXPECT_NE(ReadFile("debug.txt").find("Music: cut.wav: the file ends before the length its "
-                                       "header gives; the track stops."),
+  EXPECT_NE(ReadFile("debug.txt")
+                .find("Music: cut.wav: the file ends before the length its "
+                      "header gives; the track stops."),
             std::string::npos);
 }
 
