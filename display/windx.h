@@ -287,12 +287,12 @@ class WinDX {
   // The voices PlayOverlapping plays a buffer with: the buffer and the
   // duplicates made of it (sharing its samples), and when each was started.
   struct SoundVoices {
-    platform::IDirectSoundBuffer* original = nullptr;         // the buffer they duplicate
+    platform::IDirectSoundBuffer* original = nullptr;  // the buffer they duplicate
     platform::IDirectSoundBuffer* voices[kSoundVoices] = {};  // [0] is the original
     uint64_t started[kSoundVoices] = {};                      // 0: never
   };
   std::vector<SoundVoices> soundVoices;  // for each registry index, its voices
-  uint64_t voiceStarts;                  // voices started so far, to tell the oldest
+  uint64_t voiceStarts;  // voices started so far, to tell the oldest
 
  private:
   // Releases the back buffer, then the primary surface, where set.

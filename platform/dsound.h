@@ -50,8 +50,7 @@ struct SampleStore {
 class SoundBuffer final : public IDirectSoundBuffer {
  public:
   // A buffer over `store` (a new one, or the one of the buffer it duplicates).
-  SoundBuffer(SoundDevice* device, DWORD flags, PcmFormat format,
-              std::shared_ptr<SampleStore> store);
+  SoundBuffer(SoundDevice* device, DWORD flags, PcmFormat format, std::shared_ptr<SampleStore> store);
 
   HRESULT GetCaps(DSBCAPS* caps) override;
   HRESULT Lock(DWORD offset, DWORD bytes, void** region1, DWORD* bytes1, void** region2,

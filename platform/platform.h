@@ -81,9 +81,7 @@ struct WNDCLASSA {
   const char* lpszClassName;  // the class name that CreateWindowExA names
 };
 
-constexpr HRESULT Code(uint32_t v) {
-  return static_cast<HRESULT>(v);
-}
+constexpr HRESULT Code(uint32_t v) { return static_cast<HRESULT>(v); }
 
 // ---------------------------------------------------------------------------
 // Window manager constants
@@ -209,8 +207,8 @@ int GetSystemMetrics(int index);
 // Creates a window of a registered class, not yet shown; null on failure. The
 // size is the outer size; the client area is that less the frame the style
 // implies. Sends WM_CREATE to the class's window procedure.
-HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DWORD style, int x,
-                     int y, int width, int height, HWND parent, HINSTANCE instance);
+HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DWORD style,
+                     int x, int y, int width, int height, HWND parent, HINSTANCE instance);
 // Sets the window's title (null stands for the empty title); 0 for a window
 // that does not exist.
 BOOL SetWindowTextA(HWND window, const char* text);
@@ -255,9 +253,7 @@ constexpr HRESULT E_NOTIMPL = Code(0x80004001u);
 constexpr HRESULT E_FAIL = Code(0x80004005u);
 constexpr HRESULT E_OUTOFMEMORY = Code(0x8007000Eu);
 constexpr HRESULT E_INVALIDARG = Code(0x80070057u);
-constexpr HRESULT DDHRESULT(uint32_t code) {
-  return Code(0x88760000u | code);
-}
+constexpr HRESULT DDHRESULT(uint32_t code) { return Code(0x88760000u | code); }
 
 constexpr HRESULT DDERR_UNSUPPORTED = E_NOTIMPL;
 constexpr HRESULT DDERR_GENERIC = E_FAIL;
@@ -460,7 +456,8 @@ class IDirectDraw {
   // Full screen only: the screen mode.
   virtual HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel) = 0;
   // A surface as desc asks; outer must be null.
-  virtual HRESULT CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** out, void* outer) = 0;
+  virtual HRESULT CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** out,
+                                void* outer) = 0;
   virtual uint32_t Release() = 0;  // Frees the object; returns 0.
 
  protected:
@@ -541,8 +538,8 @@ class IDirectSoundBuffer {
  public:
   virtual HRESULT GetCaps(DSBCAPS* caps) = 0;  // Flags and byte size into caps.
   // Locks `bytes` from `offset`: one or two regions of the buffer memory.
-  virtual HRESULT Lock(DWORD offset, DWORD bytes, void** region1, DWORD* bytes1, void** region2,
-                       DWORD* bytes2, DWORD flags) = 0;
+  virtual HRESULT Lock(DWORD offset, DWORD bytes, void** region1, DWORD* bytes1,
+                       void** region2, DWORD* bytes2, DWORD flags) = 0;
   // Ends a lock; the samples written are converted for the mixer.
   virtual HRESULT Unlock(void* region1, DWORD bytes1, void* region2, DWORD bytes2) = 0;
   // Gives lost memory back; 0 when the object can be used again.

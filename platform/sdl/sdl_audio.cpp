@@ -26,7 +26,8 @@ constexpr int kBufferFrames = 1024;
 constexpr double kIdleSeconds = 0.5;
 
 double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 // After a pull: notes when the sink became idle. Under `audio.lock`.

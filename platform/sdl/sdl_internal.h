@@ -62,12 +62,12 @@ struct SdlWindow {
   SDL_Surface* surface = nullptr;
   int surfaceWidth = 0;
   int surfaceHeight = 0;
-  RECT drawnClient{};    // window: the client rectangle of the last frame drawn
-  int logicalWidth = 0;  // full screen: the size frames are scaled from
+  RECT drawnClient{};            // window: the client rectangle of the last frame drawn
+  int logicalWidth = 0;          // full screen: the size frames are scaled from
   int logicalHeight = 0;
   std::vector<int32_t> columns;  // full screen: source column of each column shown
   std::vector<uint32_t> row;     // full screen: one expanded source row
-  bool showFailed = false;       // the layer showed it but no SDL window could be made
+  bool showFailed = false;  // the layer showed it but no SDL window could be made
 };
 
 // A 16-bit to ARGB8888 table for one set of masks.
@@ -107,8 +107,8 @@ struct AudioState {
   // backend's clock). Written by the pulling thread under `lock`.
   bool idle = false;
   double idleSince = 0;
-  bool closedIdle = false;               // the device was closed while idle
-  bool reopen = false;                   // AudioActive wants it again, once the lock is let go
+  bool closedIdle = false;  // the device was closed while idle
+  bool reopen = false;      // AudioActive wants it again, once the lock is let go
   std::unique_ptr<SilentOutput> silent;  // set instead of `device` without one
 };
 // Closes a device that has been idle a while, so that nothing wakes for it

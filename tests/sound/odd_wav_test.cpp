@@ -212,9 +212,9 @@ TEST_P(OddWavTest, LoadsToSoxSamplesOrIsRefusedAndAPlainSoundIsHeardAfterIt) {
   // The plain sound: converted into the shared format when that differs (a
   // line in the debug log, no report), and heard; exactly as it is when the
   // formats agree.
-  const bool converted =
-      Zorvo.sounds.bits != 0 &&
-      (Zorvo.sounds.channels != 2 || Zorvo.sounds.bits != 16 || Zorvo.sounds.rate != kDeviceRate);
+  const bool converted = Zorvo.sounds.bits != 0 &&
+                         (Zorvo.sounds.channels != 2 || Zorvo.sounds.bits != 16 ||
+                          Zorvo.sounds.rate != kDeviceRate);
   const size_t boxes = sim::MessageBoxes().size();
   SoundX plain;
   const Wav wav = Header(2, kDeviceRate, 16, Square(4410, 2, 2));

@@ -98,14 +98,14 @@ TEST(SdlKeys, TextInputKeepsSingleByteCharacters) {
       {"\xE2\x82\xAC", ""},              // the euro sign does not
       {"a\xF0\x9F\x98\x80"
        "b",
-       "ab"},                    // nor does an emoji between letters
-      {"\x01\x1B\x7F", ""},      // control characters are not text
-      {"\xC2\x85", ""},          // nor are those of the upper half
-      {"\xC3", ""},              // truncated sequence
-      {"\xC3(", "("},            // broken sequence, then a letter
-      {"\x80\xBFx", "x"},        // stray continuation bytes
-      {"\xC1\x81", ""},          // over-long form of 'A'
-      {"\xE0\x81\x81", ""},      // the same in three bytes
+       "ab"},                // nor does an emoji between letters
+      {"\x01\x1B\x7F", ""},  // control characters are not text
+      {"\xC2\x85", ""},      // nor are those of the upper half
+      {"\xC3", ""},          // truncated sequence
+      {"\xC3(", "("},        // broken sequence, then a letter
+      {"\x80\xBFx", "x"},    // stray continuation bytes
+      {"\xC1\x81", ""},      // over-long form of 'A'
+      {"\xE0\x81\x81", ""},  // the same in three bytes
       {"\xF0\x80\x83\xA9", ""},  // e acute in four
   };
   for (const Case& c : cases) {
@@ -148,7 +148,7 @@ TEST(SdlDialog, LongLinesAreBrokenAtSpacesAndNothingElseChanges) {
       {"short", 10, "short"},
       {"one two three four", 9, "one two \nthree \nfour"},
       {"exactly ten", 11, "exactly ten"},
-      {"abcdefghijkl", 5, "abcde\nfghij\nkl"},  // no space: broken at the limit
+      {"abcdefghijkl", 5, "abcde\nfghij\nkl"},              // no space: broken at the limit
       {"ab verylongword", 5, "ab \nveryl\nongwo\nrd"},
       {"first\n\n  indented line", 8, "first\n\n  \nindented \nline"},
       {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xC3\xA9\n\xC3\xA9"},  // never inside a character
@@ -241,8 +241,7 @@ TEST(SdlPresent, ExpansionKernelsMatchTheTable) {
         ASSERT_EQ(got[0], 0x12345678u) << kernel.name;
         ASSERT_EQ(got[length + 1], 0x12345678u) << kernel.name << " overran at length " << length;
         for (int i = 0; i < length; ++i)
-          ASSERT_EQ(got[i + 1], table.argb[all[start + i]])
-              << kernel.name << " " << start << "+" << i;
+          ASSERT_EQ(got[i + 1], table.argb[all[start + i]]) << kernel.name << " " << start << "+" << i;
       }
     }
   }
@@ -259,13 +258,13 @@ TEST(SdlPresent, FullScreenFrameKeepsItsAspect) {
     double scale;
   };
   const Case cases[] = {
-      {320, 200, 1024, 768, {0, 64, 1024, 640}, 3.2},  // bars above and below
+      {320, 200, 1024, 768, {0, 64, 1024, 640}, 3.2},   // bars above and below
       {800, 400, 1280, 720, {0, 40, 1280, 640}, 1.6},
-      {400, 400, 1280, 720, {280, 0, 720, 720}, 1.8},  // bars left and right
-      {640, 360, 1280, 720, {0, 0, 1280, 720}, 2.0},   // same aspect
-      {800, 400, 800, 400, {0, 0, 800, 400}, 1.0},     // no scaling
-      {1, 1000, 3, 2, {1, 0, 0, 2}, 0.002},            // narrower than a pixel
-      {0, 400, 1280, 720, {0, 0, 0, 0}, 1.0},          // nothing to place
+      {400, 400, 1280, 720, {280, 0, 720, 720}, 1.8},   // bars left and right
+      {640, 360, 1280, 720, {0, 0, 1280, 720}, 2.0},    // same aspect
+      {800, 400, 800, 400, {0, 0, 800, 400}, 1.0},      // no scaling
+      {1, 1000, 3, 2, {1, 0, 0, 2}, 0.002},             // narrower than a pixel
+      {0, 400, 1280, 720, {0, 0, 0, 0}, 1.0},           // nothing to place
       {800, 400, 0, 0, {0, 0, 0, 0}, 1.0},
   };
   for (const Case& c : cases) {
@@ -299,7 +298,8 @@ TEST(SdlPresent, ScaledFrameTakesTheNearestSourcePixel) {
     std::vector<uint32_t> out(static_cast<size_t>(pitchWords) * (place.h + 1), 0xABCDEF01u);
     std::vector<int32_t> columns;
     std::vector<uint32_t> row;
-    ScaleArea(view, place, &columns, &row, reinterpret_cast<uint8_t*>(out.data()), pitchWords * 4);
+    ScaleArea(view, place, &columns, &row, reinterpret_cast<uint8_t*>(out.data()),
+              pitchWords * 4);
     for (int y = 0; y < place.h; ++y) {
       for (int x = 0; x < pitchWords; ++x) {
         const uint32_t got = out[static_cast<size_t>(y) * pitchWords + x];
@@ -309,8 +309,7 @@ TEST(SdlPresent, ScaledFrameTakesTheNearestSourcePixel) {
         }
         const int sx = static_cast<int>((x + 0.5) * kW / place.w);
         const int sy = static_cast<int>((y + 0.5) * kH / place.h);
-        EXPECT_EQ(got, table.argb[pixels[sy][sx]])
-            << place.w << "x" << place.h << " at " << x << "," << y;
+        EXPECT_EQ(got, table.argb[pixels[sy][sx]]) << place.w << "x" << place.h << " at " << x << "," << y;
       }
     }
     for (int x = 0; x < pitchWords; ++x)

@@ -572,7 +572,8 @@ TEST(SdlWindow, RunsCleanUnderValgrind) {
       {"SDL_AUDIODRIVER=dummy", "SDL_RENDER_DRIVER=software"}, dir.path(),
       dir.path() + "/stdout.txt", dir.path() + "/valgrind.txt");
   const std::string log = dir.path() + "/probe.log";
-  const bool framed = WaitFor([&] { return HasLine(ReadFile(log), "frame"); }, 90);
+  const bool framed =
+      WaitFor([&] { return HasLine(ReadFile(log), "frame"); }, 90);
   std::string window;
   if (framed) {
     window = Capture("xdotool search --onlyvisible --class '^Zorvo$' 2>/dev/null | head -1");
