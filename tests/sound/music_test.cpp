@@ -130,7 +130,11 @@ TEST_F(MusicTest, ALongTrackStreamsInLittleMemory) {
   // A minute more, pulled in device-sized pieces.
   for (int i = 0; i < 60 * kDeviceRate / 1024; ++i) Pull(1024);
   EXPECT_NEAR(music.Position(), 3.0 + 60 * kDeviceRate / 1024 * 1024.0 / kDeviceRate, 0.001);
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer keeps freed memory in quarantine
   EXPECT_LT(ResidentBytes() - before, 4L << 20) << "bytes more than before Open";
+#else
+  (void)before;
+#endif
 
   music.Stop();
   EXPECT_FALSE(music.Playing());
