@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,19 @@ namespace {
 // Frames decoded at a time.
 constexpr int64_t kBlockFrames = 4096;
 
+// Set when the process exits. A Music that outlives main (a global) is
+// destroyed after the backend and its audio output are gone: nothing pulls
+// it any more, and the backend must not be asked for its lock.
+bool g_exiting = false;
+void NoteExit() {
+  g_exiting = true;
+}
+
 }  // namespace
 
 struct Music::Track final : public AudioStream {
   ~Track() {
+    if (!attached || g_exiting) return;
     AudioLock lock;
     TheMixer().Detach(this);
   }
@@ -107,6 +117,7 @@ struct Music::Track final : public AudioStream {
   bool inputDone = false;  // the decoder has given its last frame
   bool rewound = false;    // nothing was read since the last rewind
   int64_t heard = 0;       // device frames pulled since Play
+  bool attached = false;   // the mixer knows the track
 };
 
 Music::Music() = default;
@@ -153,10 +164,14 @@ void Music::Play(bool loop) {
     t.playing = false;
     return;
   }
+  // Registered once the backend exists, so it runs before the backend goes.
+  static const bool registered = std::atexit(NoteExit) == 0;
+  (void)registered;
   t.looping = loop;
   t.paused = false;
   t.playing = true;
   TheMixer().Attach(&t);
+  t.attached = true;
   CurrentBackend().AudioActive();
 }
 

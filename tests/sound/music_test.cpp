@@ -89,6 +89,9 @@ int QuietestWindow(const std::vector<int16_t>& stereo, size_t window) {
   return quietest;
 }
 
+// A game's music as a global: destroyed after main, once the backend is gone.
+Music g_theme;
+
 class MusicTest : public testing_support::SimTest {
  protected:
   void SetUp() override {
@@ -242,4 +245,13 @@ TEST_F(MusicTest, MusicMixesWithSoundsAtItsVolume) {
   EXPECT_NEAR(Peak(quiet, 2, 0), kLevel * std::pow(10.0, -2.5), 5.0);
   music.SetVolume(1.0f);
   EXPECT_NEAR(Peak(Pull(4410), 2, 0), kLevel, kLevel * 0.01);
+}
+
+// A global track still playing at exit ends the process cleanly (the
+// process's exit is part of the test: a fault there fails it).
+TEST_F(MusicTest, AGlobalTrackPlayingAtExitIsLeftCleanly) {
+  WriteSineWav("theme.wav", 22050, 1, 22050, 440.0);
+  ASSERT_TRUE(g_theme.Open("theme.wav"));
+  g_theme.Play();
+  EXPECT_GT(Peak(Pull(1024), 2, 0), 0);
 }
