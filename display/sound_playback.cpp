@@ -395,10 +395,8 @@ WinDX::SoundVoices* WinDX::VoicesOf(const SoundX& sound) {
   }
   SoundVoices& v = soundVoices[index];
   if (v.original != buffer) {
-    // A new buffer in this entry: the voices of the old one go with it.
-    for (int i = 1; i < kSoundVoices; ++i) {
-      if (v.voices[i] != nullptr && v.original != nullptr) v.voices[i]->Release();
-    }
+    // A new buffer in this entry: the voices of the old one are forgotten
+    // here (the device still owns them and frees them with itself).
     v = SoundVoices{};
     v.original = buffer;
     v.voices[0] = buffer;
