@@ -406,7 +406,7 @@ test("a page whose start-up fails shows the report and exit -1", async () => {
 });
 
 // ---------------------------------------------------------------------------
-// A game: a PNG sprite decoded by the browser, a WAV chime, the title, the
+// A game: a PNG sprite, a WAV chime, the title, the
 // window's pixel scale
 
 test("coin_chase draws its PNG coin at twice the size, scores and chimes", async () => {
@@ -482,4 +482,111 @@ test("every program has a page that starts, draws, and ends on Escape", async (t
       await page.close();
     });
   }
+});
+
+// ---------------------------------------------------------------------------
+// The file readers
+
+test("the browser reads PNG, TIFF and sound files exactly as the native build does", async () => {
+  const digest = process.env.ZORVO_SAME_FILES_DIGEST;
+  assert.ok(digest, "ZORVO_SAME_FILES_DIGEST names the native same_files_digest");
+  const native = spawnSync(digest, [join(here, "same_files")], { encoding: "utf8", cwd: work });
+  assert.equal(native.status, 0, native.stderr);
+  const expected = native.stdout.split("\n").filter((l) => l.startsWith("same-files: "));
+  // Every file is read natively (none refused), with the run-time copy and the end line.
+  const files = ["grey4.png", "palette_trns.png", "rgb8.png", "rgba16.png", "rgba8.png",
+                 "rgb_lzw.tif", "rgb_none.tif", "rgb_packbits.tif", "rgb_zip.tif",
+                 "rgb_zip_strips.tif", "tone.aiff", "tone.ogg", "tone16.wav", "tone24.flac",
+                 "tone8.wav", "written:rgba16.png"];
+  for (const name of files) {
+    assert.ok(expected.some((l) => l.startsWith(`same-files: ${name} `) && !l.endsWith(" refused")),
+              `natively ${name} was not read:\n${native.stdout}`);
+  }
+  const { page, console: lines } = await open("tests/same_files");
+  assert.equal(await exitStatus(page), "exit 0");
+  const got = lines.filter((l) => l.startsWith("same-files: "));
+  assert.equal(got.length, expected.length, lines.join("\n"));
+  for (let i = 0; i < got.length; ++i) {
+    const [gotHead, gotLoudness] = got[i].split(" lossy ");
+    const [head, loudness] = expected[i].split(" lossy ");
+    assert.equal(gotHead, head);
+    if (loudness === undefined) continue;
+    // A lossy decode: each stretch's loudness within half a step a sample.
+    const frames = Number(/ (\d+) frames/.exec(head)[1]);
+    const g = gotLoudness.split(" ").map(Number), e = loudness.split(" ").map(Number);
+    assert.equal(g.length, 8);
+    for (let k = 0; k < 8; ++k) {
+      assert.ok(Math.abs(g[k] - e[k]) <= frames / 8, `${head}: stretch ${k} ${g[k]} against ${e[k]}`);
+    }
+  }
+  await page.close();
+});
+
+// ---------------------------------------------------------------------------
+// A game outside the tree, built against the installed browser package
+
+// The loudest level Web Audio's output reaches within `ms` milliseconds.
+function loudest(page, ms) {
+  return page.evaluate((span) => new Promise((done) => {
+    const a = Module.zorvoAudio.analyser, wave = new Float32Array(a.fftSize);
+    let best = 0;
+    const started = performance.now();
+    const listen = () => {
+      a.getFloatTimeDomainData(wave);
+      best = Math.max(best, wave.reduce((m, v) => Math.max(m, Math.abs(v)), 0));
+      if (performance.now() - started < span) setTimeout(listen, 5); else done(best);
+    };
+    listen();
+  }), ms);
+}
+
+// The leftmost column of the canvas with a pixel that is not black, or -1.
+function leftmostLit(shot) {
+  for (let x = 0; x < shot.width; ++x) {
+    for (let y = 0; y < shot.height; ++y) {
+      if (rgbAt(shot, x, y).some((v) => v > 0)) return x;
+    }
+  }
+  return -1;
+}
+
+test("a game built outside the tree from the installed package draws its PNG, plays Ogg and WAV, reads keys and the clock",
+     async () => {
+  const { page, console: lines } = await open("outside/outside");
+  assert.equal(await status(page), "running", lines.join("\n"));
+  assert.ok(lines.includes(
+    "outside: ship loaded 23x17, music loaded 13230 frames, chime loaded 5512 frames"),
+            lines.join("\n"));
+  await page.waitForFunction(() => document.title === "Outside - 1 s", null, { timeout: 10000 });
+
+  await frames(page, 2);
+  const before = leftmostLit(await canvasPixels(page));
+  assert.ok(before >= 19 && before <= 21, `the ship starts at column ${before}`);
+  assert.ok(await loudest(page, 100) === 0, "sound before any key");
+
+  await page.keyboard.press("m");
+  const music = await loudest(page, 1000);
+  assert.ok(music > 0.1, `the Ogg music's level is ${music}`);
+  await page.waitForFunction(() => {
+    const a = Module.zorvoAudio.analyser, wave = new Float32Array(a.fftSize);
+    a.getFloatTimeDomainData(wave);
+    return wave.every((v) => v === 0);
+  }, null, { timeout: 5000 });
+  await page.keyboard.press("c");
+  const chime = await loudest(page, 1000);
+  assert.ok(chime > 0.1, `the WAV chime's level is ${chime}`);
+
+  await page.keyboard.down("ArrowRight");
+  let moved = before;
+  for (let tries = 0; tries < 100 && moved <= before + 10; ++tries) {
+    await frames(page, 5);
+    moved = leftmostLit(await canvasPixels(page));
+  }
+  await page.keyboard.up("ArrowRight");
+  assert.ok(moved > before + 10, `the ship moved from column ${before} to ${moved}`);
+  assert.deepEqual(lines.filter((l) => l === "outside: music" || l === "outside: chime"),
+                   ["outside: music", "outside: chime"]);
+  await page.keyboard.press("Escape");
+  assert.equal(await exitStatus(page), "exit 0");
+  await page.close();
 });
