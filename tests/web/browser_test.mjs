@@ -81,8 +81,8 @@ after(async () => {
 
 // Opens build-web/NAME/ and waits until the program runs. The page's console
 // lines and message boxes are kept on the returned record.
-async function open(name, { beforeLoad } = {}) {
-  const page = await browser.newPage({ viewport: { width: 1000, height: 700 } });
+async function open(name, { beforeLoad, hasTouch = false } = {}) {
+  const page = await browser.newPage({ viewport: { width: 1000, height: 700 }, hasTouch });
   const record = { page, console: [], dialogs: [] };
   page.on("console", (m) => record.console.push(m.text()));
   page.on("pageerror", (e) => record.console.push(`page error: ${e.message}`));
@@ -268,6 +268,14 @@ function assertSameText(mask, what) {
   assert.ok(differ <= ink * 0.05, `${what}: ${differ} of ${ink} ink pixels differ`);
 }
 
+// The colour input_echo's box of FillBox(..., r, g, b) shows: packed as
+// 5-5-5, that 16-bit value read as 5-6-5 and widened by bit replication.
+function echoBoxColour(r, g, b) {
+  const k = ((r & ~7) << 7) + ((g & ~7) << 2) + (b >> 3);
+  const widen = (v, bits) => (v << (8 - bits)) | (v >> (2 * bits - 8));
+  return [widen(k >> 11, 5), widen((k >> 5) & 63, 6), widen(k & 31, 5)];
+}
+
 test("input_echo shows typed characters, Backspace and Return, and the mouse in canvas pixels",
      async () => {
   const { page, console: lines } = await open("input_echo");
@@ -294,18 +302,44 @@ test("input_echo shows typed characters, Backspace and Return, and the mouse in 
   await frames(page, 3);
   const shot = await canvasPixels(page);
   const at = (x, y) => rgbAt(shot, x, y);
-  // Held left button: FillBox(294, 194, 306, 206, 255, 90, 90), which packs
-  // its colour as 5-5-5, shown as that 16-bit value read as 5-6-5 and widened
-  // by bit replication.
-  const k = ((255 & ~7) << 7) + ((90 & ~7) << 2) + (90 >> 3);
-  const widen = (v, bits) => (v << (8 - bits)) | (v >> (2 * bits - 8));
+  // Held left button: FillBox(294, 194, 306, 206, 255, 90, 90).
   const red = at(300, 200);
-  assert.deepEqual(red, [widen(k >> 11, 5), widen((k >> 5) & 63, 6), widen(k & 31, 5)]);
+  assert.deepEqual(red, echoBoxColour(255, 90, 90));
   assert.deepEqual(at(294, 194), red);
   assert.deepEqual(at(306, 206), red);
   assert.notDeepEqual(at(307, 200), red);
   assert.notDeepEqual(at(293, 200), red);
   await page.mouse.up();
+  await page.keyboard.press("Escape");
+  assert.equal(await exitStatus(page), "exit 0");
+  await page.close();
+});
+
+test("a one-finger touch is the left mouse button where the finger is", async () => {
+  const { page, console: lines } = await open("input_echo", { hasTouch: true });
+  assert.equal(await status(page), "running", lines.join("\n"));
+  await frames(page, 3);
+  const box = await page.locator("#canvas").boundingBox();
+  const cdp = await page.context().newCDPSession(page);
+  const touch = (type, points) => cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points });
+  // input_echo's box at the mouse: (255, 90, 90) while the left button is
+  // held, (90, 90, 90) without a button.
+  const boxColour = async (x, y) => {
+    await frames(page, 3);
+    return rgbAt(await canvasPixels(page), x, y);
+  };
+  const finger = (x, y, id = 0) => ({ x: box.x + x + 0.5, y: box.y + y + 0.5, id });
+  const held = echoBoxColour(255, 90, 90), none = echoBoxColour(90, 90, 90);
+  await touch("touchStart", [finger(100, 80)]);
+  assert.deepEqual(await boxColour(100, 80), held);
+  // It follows the finger; a second finger changes nothing.
+  await touch("touchMove", [finger(200, 150)]);
+  await touch("touchStart", [finger(200, 150), finger(400, 300, 1)]);
+  assert.deepEqual(await boxColour(200, 150), held);
+  assert.notDeepEqual(await boxColour(400, 300), held);
+  await touch("touchEnd", [finger(200, 150)]);
+  await touch("touchEnd", []);
+  assert.deepEqual(await boxColour(200, 150), none);
   await page.keyboard.press("Escape");
   assert.equal(await exitStatus(page), "exit 0");
   await page.close();
