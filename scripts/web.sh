@@ -14,7 +14,9 @@
 #                          resampler (a game's project: emcmake cmake
 #                          -DCMAKE_PREFIX_PATH=PREFIX, then find_package(Zorvo))
 #   scripts/web.sh serve   serves build-web/ on 127.0.0.1, port 8080 unless
-#                          ZORVO_WEB_PORT names another, and prints the address
+#                          ZORVO_WEB_PORT names another, and prints the address;
+#                          the pages are cross-origin isolated (the headers
+#                          Cross-Origin-Opener-Policy and -Embedder-Policy)
 # The CMake tree of the build is build-web/cmake/; the native build in build/
 # is not touched. The decoders (zlib, libspng, libsndfile and its codecs) are
 # built for the browser once per machine by scripts/web_libs.sh, into a cache
@@ -99,7 +101,24 @@ serve() {
   fi
   echo "Dotfield: http://127.0.0.1:$port/dotfield/"
   echo "All pages: http://127.0.0.1:$port/"
-  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$out"
+  # Served cross-origin isolated, so that the sound output can share memory
+  # with the audio thread.
+  exec python3 - "$port" "$out" <<'EOF'
+import functools
+import http.server
+import sys
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def end_headers(self):
+        self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+        self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
+        super().end_headers()
+
+
+handler = functools.partial(Handler, directory=sys.argv[2])
+http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[1])), handler).serve_forever()
+EOF
 }
 
 case "${1:-}" in

@@ -1,11 +1,21 @@
-// The sound output of the web backend: one Web Audio context whose processing
-// node pulls every buffer from the sink (the shared mixer), signed 16-bit
-// stereo at the context's own rate. The node's callback runs on the page's
-// thread between tasks, never inside our code, so the audio lock has nothing
-// to hold off.
+// The sound output of the web backend: one Web Audio context fed by the
+// shared mixer, signed 16-bit stereo at the context's own rate.
 //
-// The page reaches the output as Module.zorvoAudio: {context, node, analyser};
-// the analyser sits between the node and the speakers, for level meters.
+// The output is an AudioWorklet node, which plays on the browser's audio
+// thread however busy the page's thread is. The page's thread mixes ahead
+// of it: the node asks for more each time it has played kRequestFrames, and
+// is kept kAheadFrames (about 0.1 s) ahead of what it plays, so a frame that
+// keeps the page's thread busy for 50 ms leaves no gap. Where the page is
+// cross-origin isolated the mixed frames go through a ring in shared memory;
+// otherwise they are posted to the node as messages. A browser without
+// worklets gets a ScriptProcessorNode pulling the mixer on the page's thread.
+// The mixer always runs between the page's tasks, never inside our code, so
+// the audio lock has nothing to hold off.
+//
+// The page reaches the output as Module.zorvoAudio: {context, node, analyser,
+// mode ("shared", "messages" or "script"), underruns (quanta the worklet
+// played short)}; the analyser sits between the node and the speakers, for
+// level meters.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -16,41 +26,165 @@ namespace platform::web {
 namespace {
 
 constexpr int kChannels = 2;
-constexpr int kBufferFrames = 2048;  // frames per callback: about 43 ms at 48 kHz
+constexpr int kScriptFrames = 2048;  // ScriptProcessorNode: frames per callback
+constexpr int kRingFrames = 16384;   // shared ring: a power of two, above kAheadFrames
+constexpr int kRequestFrames = 512;  // the worklet asks for more each time it played this many
 
 // clang-format off
-// Opens the context and its node; the context's rate, or 0 when the browser
-// has no Web Audio. A context that a page may not start before the user's
-// first gesture is resumed then.
-EM_JS(int, zorvo_open_audio, (int bufferFrames), {
+// Opens the context and its output; the context's rate, or 0 when the
+// browser has no Web Audio. The worklet's output starts once its module is
+// loaded (a moment after this returns). A context that a page may not start
+// before the user's first gesture is resumed then.
+EM_JS(int, zorvo_open_audio, (int scriptFrames, int ringFrames, int requestFrames), {
   var Context = window.AudioContext || window.webkitAudioContext;
   if (!Context) return 0;
   try {
     var context = new Context();
-    var node = context.createScriptProcessor(bufferFrames, 0, 2);
     var analyser = context.createAnalyser();
     analyser.fftSize = 2048;
-    node.onaudioprocess = function(event) {
-      var out = event.outputBuffer;
-      var frames = out.length;
-      var left = out.getChannelData(0), right = out.getChannelData(1);
-      var at = Module._zorvo_web_mix(frames);
-      if (!at) { left.fill(0); right.fill(0); return; }
-      var samples = HEAP16.subarray(at >> 1, (at >> 1) + frames * 2);
-      for (var i = 0; i < frames; ++i) {
-        left[i] = samples[2 * i] / 32768;
-        right[i] = samples[2 * i + 1] / 32768;
-      }
-    };
-    node.connect(analyser);
     analyser.connect(context.destination);
+    var audio = { context: context, node: null, analyser: analyser, mode: "", underruns: 0 };
+    // Mixed frames, interleaved, or null once the output is closed.
+    var mix = function(frames) {
+      var at = Module._zorvo_web_mix(frames);
+      return at ? HEAP16.subarray(at >> 1, (at >> 1) + frames * 2) : null;
+    };
+    var scriptOutput = function() {
+      var node = context.createScriptProcessor(scriptFrames, 0, 2);
+      node.onaudioprocess = function(event) {
+        var out = event.outputBuffer, frames = out.length;
+        var left = out.getChannelData(0), right = out.getChannelData(1);
+        var samples = mix(frames);
+        if (!samples) { left.fill(0); right.fill(0); return; }
+        for (var i = 0; i < frames; ++i) {
+          left[i] = samples[2 * i] / 32768;
+          right[i] = samples[2 * i + 1] / 32768;
+        }
+      };
+      node.connect(analyser);
+      audio.node = node;
+      audio.mode = "script";
+    };
+    var workletOutput = function() {
+      var ahead = Math.min(ringFrames - requestFrames, Math.ceil(context.sampleRate / 10));
+      var shared = typeof SharedArrayBuffer === "function" && self.crossOriginIsolated === true;
+      var options = { ringFrames: ringFrames, requestFrames: requestFrames };
+      var ring = null, indices = null, sent = 0;
+      if (shared) {
+        options.ring = new SharedArrayBuffer(ringFrames * 2 * 4);
+        options.indices = new SharedArrayBuffer(8);  // frames written, frames played
+        ring = new Float32Array(options.ring);
+        indices = new Int32Array(options.indices);
+      }
+      var node = new AudioWorkletNode(context, "zorvo-output", {
+        numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
+        processorOptions: options
+      });
+      // Mixes what keeps the worklet `ahead` frames ahead of what it played.
+      var topUp = function(played) {
+        if (Module.zorvoAudio !== audio) return;
+        var written = shared ? Atomics.load(indices, 0) : sent;
+        var frames = ahead - ((written - played) | 0);
+        if (frames <= 0) return;
+        var samples = mix(frames);
+        if (!samples) return;
+        if (shared) {
+          for (var i = 0; i < frames; ++i) {
+            var at = ((written + i) & (ringFrames - 1)) * 2;
+            ring[at] = samples[2 * i] / 32768;
+            ring[at + 1] = samples[2 * i + 1] / 32768;
+          }
+          Atomics.store(indices, 0, (written + frames) | 0);
+        } else {
+          var chunk = new Float32Array(frames * 2);
+          for (var j = 0; j < frames * 2; ++j) chunk[j] = samples[j] / 32768;
+          node.port.postMessage(chunk, [chunk.buffer]);
+          sent = (sent + frames) | 0;
+        }
+      };
+      node.port.onmessage = function(event) {
+        audio.underruns = event.data.underruns;
+        topUp(shared ? Atomics.load(indices, 1) : event.data.played);
+      };
+      topUp(0);
+      node.connect(analyser);
+      audio.node = node;
+      audio.mode = shared ? "shared" : "messages";
+    };
+    Module.zorvoAudio = audio;
+    if (context.audioWorklet && typeof AudioWorkletNode === "function") {
+      var source = "(" + function() {
+        class ZorvoOutput extends AudioWorkletProcessor {
+          constructor(options) {
+            super();
+            var o = options.processorOptions;
+            this.size = o.ringFrames;
+            this.every = o.requestFrames;
+            this.ring = o.ring ? new Float32Array(o.ring) : null;
+            this.indices = o.indices ? new Int32Array(o.indices) : null;
+            this.chunks = [];
+            this.offset = 0;  // frames of chunks[0] played
+            this.played = 0;
+            this.asked = 0;
+            this.underruns = 0;  // quanta played short once the first frames came
+            this.started = false;
+            this.port.onmessage = (event) => { this.chunks.push(event.data); };
+          }
+          process(inputs, outputs) {
+            var left = outputs[0][0], right = outputs[0][1], n = left.length, got = 0;
+            if (this.ring) {
+              var written = Atomics.load(this.indices, 0);
+              var played = Atomics.load(this.indices, 1);
+              got = Math.min(n, (written - played) | 0);
+              for (var i = 0; i < got; ++i) {
+                var at = ((played + i) & (this.size - 1)) * 2;
+                left[i] = this.ring[at];
+                right[i] = this.ring[at + 1];
+              }
+              Atomics.store(this.indices, 1, (played + got) | 0);
+            } else {
+              while (got < n && this.chunks.length > 0) {
+                var chunk = this.chunks[0], frames = chunk.length / 2;
+                var take = Math.min(n - got, frames - this.offset);
+                for (var k = 0; k < take; ++k) {
+                  left[got + k] = chunk[2 * (this.offset + k)];
+                  right[got + k] = chunk[2 * (this.offset + k) + 1];
+                }
+                got += take;
+                this.offset += take;
+                if (this.offset === frames) { this.chunks.shift(); this.offset = 0; }
+              }
+            }
+            left.fill(0, got);
+            right.fill(0, got);
+            if (got > 0) this.started = true;
+            if (got < n && this.started) ++this.underruns;
+            this.played = (this.played + got) | 0;
+            if (((this.played - this.asked) | 0) >= this.every || got < n) {
+              this.asked = this.played;
+              this.port.postMessage({ played: this.played, underruns: this.underruns });
+            }
+            return true;
+          }
+        }
+        registerProcessor("zorvo-output", ZorvoOutput);
+      } + ")();";
+      var url = URL.createObjectURL(new Blob([source], { type: "text/javascript" }));
+      context.audioWorklet.addModule(url).then(function() {
+        if (Module.zorvoAudio === audio) workletOutput();
+      }).catch(function(e) {
+        console.error("web audio: the worklet did not start, so a script processor plays: " + e);
+        if (Module.zorvoAudio === audio) scriptOutput();
+      });
+    } else {
+      scriptOutput();
+    }
     var resume = function() {
       if (context.state === "suspended") context.resume();
     };
     ["keydown", "mousedown", "touchstart"].forEach(function(type) {
       window.addEventListener(type, resume, true);
     });
-    Module.zorvoAudio = { context: context, node: node, analyser: analyser };
     resume();
     return context.sampleRate | 0;
   } catch (e) {
@@ -62,10 +196,13 @@ EM_JS(int, zorvo_open_audio, (int bufferFrames), {
 EM_JS(void, zorvo_close_audio, (), {
   var audio = Module.zorvoAudio;
   if (!audio) return;
-  audio.node.onaudioprocess = null;
-  audio.node.disconnect();
-  audio.context.close();
   Module.zorvoAudio = null;
+  if (audio.node) {
+    audio.node.onaudioprocess = null;
+    if (audio.node.port) audio.node.port.onmessage = null;
+    audio.node.disconnect();
+  }
+  audio.context.close();
 });
 // clang-format on
 
@@ -75,7 +212,7 @@ bool WebBackend::OpenAudio(AudioSink* sink, AudioFormat* obtained) {
   WebState& s = State();
   if (sink == nullptr) return false;
   if (s.audioOpen) CloseAudio();
-  const int rate = zorvo_open_audio(kBufferFrames);
+  const int rate = zorvo_open_audio(kScriptFrames, kRingFrames, kRequestFrames);
   if (rate <= 0) return false;
   s.audioOpen = true;
   s.sink = sink;
@@ -94,8 +231,8 @@ void WebBackend::CloseAudio() {
 
 }  // namespace platform::web
 
-// Called by the processing node: mixes `frames` stereo frames and returns
-// where they are (valid until the next call), or null while nothing is open.
+// Called by the output: mixes `frames` stereo frames and returns where they
+// are (valid until the next call), or null while nothing is open.
 extern "C" EMSCRIPTEN_KEEPALIVE int16_t* zorvo_web_mix(int frames) {
   using namespace platform::web;
   WebState& s = State();

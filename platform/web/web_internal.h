@@ -7,7 +7,8 @@
 // Input arrives through Emscripten's HTML5 callbacks between animation frames,
 // while none of our code runs, and is posted as window messages at once.
 // Presenting expands the 16-bit pixels into RGBA and puts them on the canvas.
-// Sound is Web Audio pulling the shared mixer on the page's own thread.
+// Sound is an AudioWorklet fed by the shared mixer, which runs on the page's
+// own thread a little ahead of it.
 // Service files:
 //   web_backend.cpp      the state, the screen, the factory
 //   web_windows.cpp      the canvas window, keyboard, mouse, focus, visibility

@@ -27,9 +27,15 @@ const types = {
   ".data": "application/octet-stream", ".ttf": "font/ttf",
 };
 
+// Pages are cross-origin isolated, as scripts/web.sh serve serves them; the
+// same files under /plain/ come without the isolation headers.
 function serve(root) {
   const server = createServer((request, response) => {
-    const path = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    let path = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    const plain = path.startsWith("/plain/");
+    if (plain) path = path.slice("/plain".length);
+    const isolation = plain ? {} : { "Cross-Origin-Opener-Policy": "same-origin",
+                                     "Cross-Origin-Embedder-Policy": "require-corp" };
     let file = normalize(join(root, path));
     if (file !== root && !file.startsWith(root + sep)) {
       response.writeHead(403).end();
@@ -38,7 +44,8 @@ function serve(root) {
     try {
       if (statSync(file).isDirectory()) file = join(file, "index.html");
       const body = readFileSync(file);
-      response.writeHead(200, { "Content-Type": types[extname(file)] ?? "application/octet-stream" });
+      response.writeHead(200, { "Content-Type": types[extname(file)] ?? "application/octet-stream",
+                                ...isolation });
       response.end(body);
     } catch {
       response.writeHead(404).end();
@@ -386,41 +393,123 @@ test("a full-screen program fills the page's screen, scaled with its aspect kept
 // ---------------------------------------------------------------------------
 // Sound
 
-test("the sound example's tone comes out of Web Audio at its own pitch", async () => {
-  const { page, console: lines } = await open("sound");
+// The three sound outputs: the worklet fed through shared memory (the page
+// cross-origin isolated), the worklet fed by messages, and the script
+// processor of a browser without worklets.
+const outputs = [
+  { mode: "shared", folder: "" },
+  { mode: "messages", folder: "plain/" },
+  { mode: "script", folder: "", beforeLoad: () => { delete window.AudioWorkletNode; } },
+];
+
+// Opens a page and waits until its sound output plays in `output`'s mode.
+async function openWithOutput(name, output) {
+  const record = await open(output.folder + name, { beforeLoad: output.beforeLoad });
+  const { page, console: lines } = record;
   assert.equal(await status(page), "running", lines.join("\n"));
-  await frames(page, 3);
-  const silent = await page.evaluate(() => {
-    const a = Module.zorvoAudio.analyser, d = new Float32Array(a.fftSize);
-    a.getFloatTimeDomainData(d);
-    return d.every((v) => v === 0);
-  });
-  assert.ok(silent, "sound before any key");
-  await page.keyboard.press("3");
-  // Listens for up to two seconds: the loudest moment's level and the
-  // frequency of its strongest band.
-  const heard = await page.evaluate(() => new Promise((done) => {
-    const a = Module.zorvoAudio.analyser;
-    const wave = new Float32Array(a.fftSize), bands = new Float32Array(a.frequencyBinCount);
-    let best = { level: 0, hz: 0 };
-    const started = performance.now();
-    const listen = () => {
-      a.getFloatTimeDomainData(wave);
-      const level = wave.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
-      if (level > best.level) {
-        a.getFloatFrequencyData(bands);
-        let peak = 0;
-        for (let i = 1; i < bands.length; ++i) if (bands[i] > bands[peak]) peak = i;
-        best = { level, hz: peak * a.context.sampleRate / a.fftSize };
+  await page.waitForFunction(() => Module.zorvoAudio?.mode, null, { timeout: 10000 });
+  assert.equal(await page.evaluate(() => Module.zorvoAudio.mode), output.mode);
+  return record;
+}
+
+test("the sound example's tone comes out of Web Audio at its own pitch", async (t) => {
+  for (const output of outputs) {
+    await t.test(output.mode, async () => {
+      const { page } = await openWithOutput("sound", output);
+      await frames(page, 3);
+      const silent = await page.evaluate(() => {
+        const a = Module.zorvoAudio.analyser, d = new Float32Array(a.fftSize);
+        a.getFloatTimeDomainData(d);
+        return d.every((v) => v === 0);
+      });
+      assert.ok(silent, "sound before any key");
+      await page.keyboard.press("3");
+      // Listens for up to two seconds: the loudest moment's level and the
+      // frequency of its strongest band.
+      const heard = await page.evaluate(() => new Promise((done) => {
+        const a = Module.zorvoAudio.analyser;
+        const wave = new Float32Array(a.fftSize), bands = new Float32Array(a.frequencyBinCount);
+        let best = { level: 0, hz: 0 };
+        const started = performance.now();
+        const listen = () => {
+          a.getFloatTimeDomainData(wave);
+          const level = wave.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
+          if (level > best.level) {
+            a.getFloatFrequencyData(bands);
+            let peak = 0;
+            for (let i = 1; i < bands.length; ++i) if (bands[i] > bands[peak]) peak = i;
+            best = { level, hz: peak * a.context.sampleRate / a.fftSize };
+          }
+          if (performance.now() - started < 2000) setTimeout(listen, 10); else done(best);
+        };
+        listen();
+      }));
+      // The tone: 660 Hz at 12000 / 32768 of full scale, played at full volume.
+      assert.ok(heard.level > 0.2, `level ${heard.level}`);
+      assert.ok(Math.abs(heard.hz - 660) < 30, `strongest band at ${heard.hz} Hz`);
+      await page.close();
+    });
+  }
+});
+
+test("a page thread busy for 50 ms leaves no gap in the worklet's output", async (t) => {
+  for (const output of outputs.filter((o) => o.mode !== "script")) {
+    await t.test(output.mode, async () => {
+      const { page, console: lines } = await openWithOutput("tests/stall_probe", output);
+      // A recorder on the audio thread after the output: every sample that
+      // reaches the speakers, passed on to the page.
+      await page.evaluate(async () => {
+        const { context, analyser } = Module.zorvoAudio;
+        const source = `registerProcessor("recorder", class extends AudioWorkletProcessor {
+          process(inputs) {
+            if (inputs[0].length > 0) this.port.postMessage(inputs[0][0].slice());
+            return true;
+          }
+        });`;
+        await context.audioWorklet.addModule(
+          URL.createObjectURL(new Blob([source], { type: "text/javascript" })));
+        const recorder = new AudioWorkletNode(context, "recorder", { numberOfOutputs: 1 });
+        const mute = context.createGain();
+        mute.gain.value = 0;
+        window.recorded = [];
+        recorder.port.onmessage = (e) => window.recorded.push(e.data);
+        analyser.connect(recorder);
+        recorder.connect(mute);
+        mute.connect(context.destination);
+      });
+      await page.keyboard.press("p");
+      // Two seconds of the four-second tone after it starts, with the stalls.
+      const samples = await page.evaluate(() => new Promise((done) => {
+        const rate = Module.zorvoAudio.context.sampleRate;
+        let underruns;  // quanta played short before the tone started (its first fill)
+        const check = () => {
+          const all = [];
+          for (const block of window.recorded) for (const v of block) all.push(v);
+          const start = all.findIndex((v) => Math.abs(v) > 0.01);
+          if (start >= 0 && underruns === undefined) underruns = Module.zorvoAudio.underruns;
+          if (start >= 0 && all.length - start >= 2 * rate) {
+            done({ rate, underruns, wave: all.slice(start, start + 2 * rate) });
+          } else {
+            setTimeout(check, 50);
+          }
+        };
+        check();
+      }));
+      const stalls = lines.filter((l) => l === "stall_probe: stalled 50 ms").length;
+      assert.ok(stalls >= 5, `${stalls} stalls while the tone played`);
+      // A 440 Hz sine at 0.37 of full scale never stays near 0 for three samples.
+      let quiet = 0;
+      for (let i = 0; i < samples.wave.length; ++i) {
+        quiet = Math.abs(samples.wave[i]) < 1e-4 ? quiet + 1 : 0;
+        assert.ok(quiet < 3, `a gap at ${(i / samples.rate).toFixed(3)} s after the tone started`);
       }
-      if (performance.now() - started < 2000) setTimeout(listen, 10); else done(best);
-    };
-    listen();
-  }));
-  // The tone: 660 Hz at 12000 / 32768 of full scale, played at full volume.
-  assert.ok(heard.level > 0.2, `level ${heard.level}`);
-  assert.ok(Math.abs(heard.hz - 660) < 30, `strongest band at ${heard.hz} Hz`);
-  await page.close();
+      assert.equal(await page.evaluate(() => Module.zorvoAudio.underruns), samples.underruns,
+                   "quanta played short while the tone played");
+      await page.keyboard.press("Escape");
+      assert.equal(await exitStatus(page), "exit 0");
+      await page.close();
+    });
+  }
 });
 
 // ---------------------------------------------------------------------------
