@@ -106,6 +106,11 @@ void UpdateActivation();
 // to `State().scale` CSS pixels per pixel.
 void SizeCanvas(int width, int height);
 
+// Expands `count` 16-bit pixels of the layout `masks` (red, green, blue) to
+// RGBA: 5-6-5 by the fastest kernel the build has, any other through `table`
+// (BuildRgbaTable of those masks). web_expand.cpp.
+void ExpandRow(const std::vector<uint32_t>& table, const uint32_t masks[3], const uint16_t* in,
+               uint32_t* out, int count);
 // Fills `table` with the RGBA value (R in the lowest byte, alpha 255) of every
 // 16-bit pixel with these masks, each channel widened to 8 bits by bit
 // replication (a channel's largest value becomes 255, zero stays zero).
