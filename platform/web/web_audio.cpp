@@ -4,7 +4,7 @@
 // The output is an AudioWorklet node, which plays on the browser's audio
 // thread however busy the page's thread is. The page's thread mixes ahead
 // of it: the node asks for more each time it has played kRequestFrames, and
-// is kept kAheadFrames (about 0.1 s) ahead of what it plays, so a frame that
+// is kept about 0.1 s ahead of what it plays, so a frame that
 // keeps the page's thread busy for 50 ms leaves no gap. Where the page is
 // cross-origin isolated the mixed frames go through a ring in shared memory;
 // otherwise they are posted to the node as messages. A browser without
@@ -28,7 +28,7 @@ namespace {
 constexpr int kChannels = 2;
 constexpr int kScriptFrames = 2048;  // ScriptProcessorNode: frames per callback
 constexpr int kRingFrames = 16384;   // shared ring: a power of two, above kAheadFrames
-constexpr int kRequestFrames = 512;  // the worklet asks for more each time it played this many
+constexpr int kRequestFrames = 1024;  // the worklet asks for more each time it played this many
 
 // clang-format off
 // Opens the context and its output; the context's rate, or 0 when the
