@@ -134,6 +134,22 @@ function rgbAt({ width, rgba }, x, y) {
   return Array.from(rgba.subarray(i, i + 3));
 }
 
+// The loudest level Web Audio's output reaches within `ms` milliseconds, or
+// the first at least `enough`.
+function loudest(page, ms, enough = Infinity) {
+  return page.evaluate(([span, stop]) => new Promise((done) => {
+    const a = Module.zorvoAudio.analyser, wave = new Float32Array(a.fftSize);
+    let best = 0;
+    const started = performance.now();
+    const listen = () => {
+      a.getFloatTimeDomainData(wave);
+      best = Math.max(best, wave.reduce((m, v) => Math.max(m, Math.abs(v)), 0));
+      if (best < stop && performance.now() - started < span) setTimeout(listen, 5); else done(best);
+    };
+    listen();
+  }), [ms, enough === Infinity ? 2 : enough]);
+}
+
 // Waits until `frames` more animation frames have run in the page.
 function frames(page, count) {
   return page.evaluate((n) => new Promise((done) => {
@@ -560,17 +576,7 @@ test("coin_chase draws its PNG coin at twice the size, scores and chimes", async
   await page.keyboard.down("ArrowRight");
   await page.waitForFunction(() => document.title === "Coin Chase - score 1", null,
                              { timeout: 10000 });
-  const level = await page.evaluate(() => new Promise((done) => {
-    const a = Module.zorvoAudio.analyser, wave = new Float32Array(a.fftSize);
-    let best = 0;
-    const started = performance.now();
-    const listen = () => {
-      a.getFloatTimeDomainData(wave);
-      best = Math.max(best, wave.reduce((m, v) => Math.max(m, Math.abs(v)), 0));
-      if (best < 0.05 && performance.now() - started < 1500) setTimeout(listen, 10); else done(best);
-    };
-    listen();
-  }));
+  const level = await loudest(page, 1500, 0.05);
   await page.keyboard.up("ArrowRight");
   assert.ok(level >= 0.05, `the chime's level is ${level}`);
   await page.keyboard.press("Escape");
@@ -647,21 +653,6 @@ test("the browser reads PNG, TIFF and sound files exactly as the native build do
 
 // ---------------------------------------------------------------------------
 // A game outside the tree, built against the installed browser package
-
-// The loudest level Web Audio's output reaches within `ms` milliseconds.
-function loudest(page, ms) {
-  return page.evaluate((span) => new Promise((done) => {
-    const a = Module.zorvoAudio.analyser, wave = new Float32Array(a.fftSize);
-    let best = 0;
-    const started = performance.now();
-    const listen = () => {
-      a.getFloatTimeDomainData(wave);
-      best = Math.max(best, wave.reduce((m, v) => Math.max(m, Math.abs(v)), 0));
-      if (performance.now() - started < span) setTimeout(listen, 5); else done(best);
-    };
-    listen();
-  }), ms);
-}
 
 // The leftmost column of the canvas with a pixel that is not black, or -1.
 function leftmostLit(shot) {
