@@ -26,7 +26,7 @@ PINNED=(
 
 base=${ZORVO_WEB_LIBS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zorvo-web}
 # The key: the pinned set, this script (the recipe) and the compiler.
-key=$( (printf '%s\n' "${PINNED[@]}"; cat "$0"; emcc --version 2>/dev/null | head -1) |
+key=$( (printf '%s\n' "${PINNED[@]}"; cat "$root/scripts/web_libs.sh"; emcc --version 2>/dev/null | head -1) |
   sha256sum | cut -c1-16)
 prefix=$base/libs-$key
 
