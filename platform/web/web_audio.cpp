@@ -12,10 +12,15 @@
 // The mixer always runs between the page's tasks, never inside our code, so
 // the audio lock has nothing to hold off.
 //
+// While nothing plays (the mixer's Active() is false) the output sleeps: what
+// is mixed plays out, then the context is suspended, so no audio thread
+// wakes; AudioActive resumes it and mixes at once, from the new sound's
+// first frame.
+//
 // The page reaches the output as Module.zorvoAudio: {context, node, analyser,
 // mode ("shared", "messages" or "script"), underruns (quanta the worklet
-// played short)}; the analyser sits between the node and the speakers, for
-// level meters.
+// played short), idle (asleep)}; the analyser sits between the node and the
+// speakers, for level meters.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -43,7 +48,12 @@ EM_JS(int, zorvo_open_audio, (int scriptFrames, int ringFrames, int requestFrame
     var analyser = context.createAnalyser();
     analyser.fftSize = 2048;
     analyser.connect(context.destination);
-    var audio = { context: context, node: null, analyser: analyser, mode: "", underruns: 0 };
+    var audio = { context: context, node: null, analyser: analyser, mode: "", underruns: 0,
+                  idle: false, wake: null };
+    var sleep = function() {
+      audio.idle = true;
+      context.suspend();
+    };
     // Mixed frames, interleaved, or null once the output is closed.
     var mix = function(frames) {
       var at = Module._zorvo_web_mix(frames);
@@ -51,9 +61,17 @@ EM_JS(int, zorvo_open_audio, (int scriptFrames, int ringFrames, int requestFrame
     };
     var scriptOutput = function() {
       var node = context.createScriptProcessor(scriptFrames, 0, 2);
+      var quiet = 0;  // callbacks in a row with nothing playing
       node.onaudioprocess = function(event) {
         var out = event.outputBuffer, frames = out.length;
         var left = out.getChannelData(0), right = out.getChannelData(1);
+        if (Module._zorvo_web_active()) {
+          quiet = 0;
+        } else if (++quiet >= 2) {  // the last mixed buffer has played
+          left.fill(0); right.fill(0);
+          sleep();
+          return;
+        }
         var samples = mix(frames);
         if (!samples) { left.fill(0); right.fill(0); return; }
         for (var i = 0; i < frames; ++i) {
@@ -64,12 +82,17 @@ EM_JS(int, zorvo_open_audio, (int scriptFrames, int ringFrames, int requestFrame
       node.connect(analyser);
       audio.node = node;
       audio.mode = "script";
+      audio.wake = function() {
+        quiet = 0;
+        audio.idle = false;
+        context.resume();
+      };
     };
     var workletOutput = function() {
       var ahead = Math.min(ringFrames - requestFrames, Math.ceil(context.sampleRate / 10));
       var shared = typeof SharedArrayBuffer === "function" && self.crossOriginIsolated === true;
       var options = { ringFrames: ringFrames, requestFrames: requestFrames };
-      var ring = null, indices = null, sent = 0;
+      var ring = null, indices = null, sent = 0, played = 0;
       if (shared) {
         options.ring = new SharedArrayBuffer(ringFrames * 2 * 4);
         options.indices = new SharedArrayBuffer(8);  // frames written, frames played
@@ -81,10 +104,16 @@ EM_JS(int, zorvo_open_audio, (int scriptFrames, int ringFrames, int requestFrame
         processorOptions: options
       });
       // Mixes what keeps the worklet `ahead` frames ahead of what it played.
-      var topUp = function(played) {
-        if (Module.zorvoAudio !== audio) return;
+      var topUp = function() {
+        if (Module.zorvoAudio !== audio || audio.idle) return;
+        if (shared) played = Atomics.load(indices, 1);
         var written = shared ? Atomics.load(indices, 0) : sent;
-        var frames = ahead - ((written - played) | 0);
+        var buffered = (written - played) | 0;
+        if (!Module._zorvo_web_active()) {
+          if (buffered <= 0) sleep();  // what was mixed has played
+          return;
+        }
+        var frames = ahead - buffered;
         if (frames <= 0) return;
         var samples = mix(frames);
         if (!samples) return;
@@ -104,12 +133,18 @@ EM_JS(int, zorvo_open_audio, (int scriptFrames, int ringFrames, int requestFrame
       };
       node.port.onmessage = function(event) {
         audio.underruns = event.data.underruns;
-        topUp(shared ? Atomics.load(indices, 1) : event.data.played);
+        played = event.data.played;
+        topUp();
       };
-      topUp(0);
+      topUp();
       node.connect(analyser);
       audio.node = node;
       audio.mode = shared ? "shared" : "messages";
+      audio.wake = function() {
+        audio.idle = false;
+        context.resume();
+        topUp();
+      };
     };
     Module.zorvoAudio = audio;
     if (context.audioWorklet && typeof AudioWorkletNode === "function") {
@@ -180,7 +215,7 @@ EM_JS(int, zorvo_open_audio, (int scriptFrames, int ringFrames, int requestFrame
       scriptOutput();
     }
     var resume = function() {
-      if (context.state === "suspended") context.resume();
+      if (context.state === "suspended" && !audio.idle) context.resume();
     };
     ["keydown", "mousedown", "touchstart"].forEach(function(type) {
       window.addEventListener(type, resume, true);
@@ -191,6 +226,11 @@ EM_JS(int, zorvo_open_audio, (int scriptFrames, int ringFrames, int requestFrame
     console.error("web audio: cannot open the sound output: " + e);
     return 0;
   }
+});
+
+EM_JS(void, zorvo_wake_audio, (), {
+  var audio = Module.zorvoAudio;
+  if (audio && audio.idle && audio.wake) audio.wake();
 });
 
 EM_JS(void, zorvo_close_audio, (), {
@@ -221,6 +261,11 @@ bool WebBackend::OpenAudio(AudioSink* sink, AudioFormat* obtained) {
   return true;
 }
 
+// Something started playing: a sleeping output wakes and mixes at once.
+void WebBackend::AudioActive() {
+  if (State().audioOpen) zorvo_wake_audio();
+}
+
 void WebBackend::CloseAudio() {
   WebState& s = State();
   if (!s.audioOpen) return;
@@ -230,6 +275,13 @@ void WebBackend::CloseAudio() {
 }
 
 }  // namespace platform::web
+
+// Called by the output: 1 while anything plays (the sink's Active()).
+extern "C" EMSCRIPTEN_KEEPALIVE int zorvo_web_active() {
+  using namespace platform::web;
+  const WebState& s = State();
+  return s.audioOpen && s.sink != nullptr && s.sink->Active() ? 1 : 0;
+}
 
 // Called by the output: mixes `frames` stereo frames and returns where they
 // are (valid until the next call), or null while nothing is open.

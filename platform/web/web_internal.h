@@ -88,6 +88,7 @@ class WebBackend final : public Backend {
   // web_audio.cpp
   bool OpenAudio(AudioSink* sink, AudioFormat* obtained) override;
   void CloseAudio() override;
+  void AudioActive() override;
 };
 
 // ---------------------------------------------------------------------------

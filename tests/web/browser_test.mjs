@@ -432,7 +432,11 @@ test("the sound example's tone comes out of Web Audio at its own pitch", async (
   for (const output of outputs) {
     await t.test(output.mode, async () => {
       const { page } = await openWithOutput("sound", output);
-      await frames(page, 3);
+      // Nothing plays: the output goes to sleep (its context suspended).
+      const asleep = () => page.waitForFunction(
+        () => Module.zorvoAudio.idle && Module.zorvoAudio.context.state === "suspended",
+        null, { timeout: 10000 });
+      await asleep();
       const silent = await page.evaluate(() => {
         const a = Module.zorvoAudio.analyser, d = new Float32Array(a.fftSize);
         a.getFloatTimeDomainData(d);
@@ -463,6 +467,10 @@ test("the sound example's tone comes out of Web Audio at its own pitch", async (
       // The tone: 660 Hz at 12000 / 32768 of full scale, played at full volume.
       assert.ok(heard.level > 0.2, `level ${heard.level}`);
       assert.ok(Math.abs(heard.hz - 660) < 30, `strongest band at ${heard.hz} Hz`);
+      // Once the tone has ended, asleep again; the next key wakes it as well.
+      await asleep();
+      await page.keyboard.press("3");
+      assert.ok(await loudest(page, 2000, 0.2) > 0.2, "the second tone after sleeping");
       await page.close();
     });
   }
