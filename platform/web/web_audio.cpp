@@ -13,9 +13,10 @@
 // the audio lock has nothing to hold off.
 //
 // While nothing plays (the mixer's Active() is false) the output sleeps: what
-// is mixed plays out, then the context is suspended, so no audio thread
-// wakes; AudioActive resumes it and mixes at once, from the new sound's
-// first frame.
+// was mixed plays out, then a moment of silence (so level meters fall to
+// zero), then the context is suspended and no audio thread wakes.
+// AudioActive drops the silence still queued, resumes the context and mixes
+// at once, from the new sound's first frame.
 //
 // The page reaches the output as Module.zorvoAudio: {context, node, analyser,
 // mode ("shared", "messages" or "script"), underruns (quanta the worklet
@@ -93,6 +94,7 @@ EM_JS(int, zorvo_open_audio, (int scriptFrames, int ringFrames, int requestFrame
       var shared = typeof SharedArrayBuffer === "function" && self.crossOriginIsolated === true;
       var options = { ringFrames: ringFrames, requestFrames: requestFrames };
       var ring = null, indices = null, sent = 0, played = 0;
+      var quietFrom = -1;  // the frame from which nothing played, or -1
       if (shared) {
         options.ring = new SharedArrayBuffer(ringFrames * 2 * 4);
         options.indices = new SharedArrayBuffer(8);  // frames written, frames played
@@ -109,8 +111,12 @@ EM_JS(int, zorvo_open_audio, (int scriptFrames, int ringFrames, int requestFrame
         if (shared) played = Atomics.load(indices, 1);
         var written = shared ? Atomics.load(indices, 0) : sent;
         var buffered = (written - played) | 0;
-        if (!Module._zorvo_web_active()) {
-          if (buffered <= 0) sleep();  // what was mixed has played
+        if (Module._zorvo_web_active()) {
+          quietFrom = -1;
+        } else if (quietFrom === -1) {
+          quietFrom = written;
+        } else if (((played - quietFrom) | 0) >= analyser.fftSize) {
+          sleep();
           return;
         }
         var frames = ahead - buffered;
@@ -142,6 +148,14 @@ EM_JS(int, zorvo_open_audio, (int scriptFrames, int ringFrames, int requestFrame
       audio.mode = shared ? "shared" : "messages";
       audio.wake = function() {
         audio.idle = false;
+        quietFrom = -1;
+        // The silence still queued is dropped (the worklet is suspended).
+        if (shared) {
+          Atomics.store(indices, 0, Atomics.load(indices, 1));
+        } else {
+          sent = played;
+          node.port.postMessage({ restart: played });
+        }
         context.resume();
         topUp();
       };
@@ -163,7 +177,15 @@ EM_JS(int, zorvo_open_audio, (int scriptFrames, int ringFrames, int requestFrame
             this.asked = 0;
             this.underruns = 0;  // quanta played short once the first frames came
             this.started = false;
-            this.port.onmessage = (event) => { this.chunks.push(event.data); };
+            this.port.onmessage = (event) => {
+              if (event.data.restart === undefined) {
+                this.chunks.push(event.data);
+              } else {  // what is queued is dropped; counting goes on from there
+                this.chunks = [];
+                this.offset = 0;
+                this.played = this.asked = event.data.restart;
+              }
+            };
           }
           process(inputs, outputs) {
             var left = outputs[0][0], right = outputs[0][1], n = left.length, got = 0;
