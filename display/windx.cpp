@@ -59,6 +59,13 @@ WinDX::WinDX()
       frameStartSeconds(0),
       frameSeconds(0),
       windowScale(1),
+      mouseWentDown(0),
+      mouseWentUp(0),
+      mousePressedBits(0),
+      mouseReleasedBits(0),
+      wheelTurned(0),
+      wheelFrame(0),
+      gamepads{},
       presentFailures{},
       presentFailureCount(0) {
   std::memset(typed, 0, sizeof typed);

@@ -17,6 +17,17 @@
 class Image;
 class SoundX;
 
+// One gamepad as the window procedure keeps it (display/gamepad.cpp).
+struct GamepadState {
+  bool connected;      // between WM_GAMEPADADDED and WM_GAMEPADREMOVED
+  uint32_t down;       // bit b: PAD_ button b is held
+  uint32_t wentDown;   // bits that went down since the frame began
+  uint32_t wentUp;     // bits that went up since the frame began
+  uint32_t pressed;    // what GamepadPressed reports during this frame
+  uint32_t released;   // what GamepadReleased reports during this frame
+  int16_t axes[platform::PAD_AXIS_COUNT];  // raw positions, as the messages carry them
+};
+
 // Draw-routine slot types. The routines are free functions working on Zorvo.
 using PixelRoutine = int32_t (*)(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b);
 using ImageRoutine = int32_t (*)(int32_t x, int32_t y, Image* image);
@@ -122,6 +133,39 @@ class WinDX {
   // Adds a typed character to the stack (WM_CHAR); beyond 1000 it is dropped
   // with a log line.
   void AddTyped(uint8_t character);
+  // True during the first frame after mouse button `button` (MK_LBUTTON,
+  // MK_RBUTTON or MK_MBUTTON) went down, also when it came up again before
+  // that frame began; false for any other value.
+  bool MousePressed(int button) const;
+  // True during the first frame after the button went up.
+  bool MouseReleased(int button) const;
+  // Wheel notches turned between the last two frame starts: positive away
+  // from the user, fractions from fine-grained wheels summed.
+  double MouseWheel() const { return static_cast<double>(wheelFrame) / platform::WHEEL_DELTA; }
+
+  // ---- gamepads (display/gamepad.cpp)
+  // One more than the highest connected pad's number: a pad keeps its number
+  // while it is connected, so numbers below this may be free (and read as a
+  // pad with nothing held). 0 with none connected.
+  int GamepadCount() const;
+  bool GamepadConnected(int pad) const;  // Whether pad `pad` is connected now.
+  // Whether PAD_ button `button` of `pad` is held; false for a pad that is
+  // not connected or a value out of range, as for every call below.
+  bool GamepadDown(int pad, int button) const;
+  // True during the first frame after the button went down (also when it came
+  // up before that frame began).
+  bool GamepadPressed(int pad, int button) const;
+  // True during the first frame after the button went up (or the pad went).
+  bool GamepadReleased(int pad, int button) const;
+  // PAD_ axis `axis` of `pad`: -1..1 for sticks, 0..1 for triggers, 0 inside a
+  // small dead zone around rest; 0 for no pad.
+  double GamepadAxis(int pad, int axis) const;
+  // The device's name; "" for a pad that is not connected.
+  const char* GamepadName(int pad) const;
+  // The window procedure's gamepad steps: WM_GAMEPADADDED, WM_GAMEPADREMOVED,
+  // WM_GAMEPADBUTTON, WM_GAMEPADAXIS with their payloads; out-of-range parts
+  // are ignored.
+  void GamepadMessage(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam);
 
   // ---- frames, time and pressed keys (display/frame_state.cpp)
   // Starts a frame: what went down and up since the last one becomes what
@@ -272,6 +316,15 @@ class WinDX {
   double frameSeconds;       // this frame's start less the last one's
   std::string title;         // the main window's title
   int32_t windowScale;       // screen pixels per back-buffer pixel, 1 to 16
+
+  // ---- mouse buttons, wheel and gamepads between frames
+  uint32_t mouseWentDown;      // MK_ bits of buttons that went down since the frame began
+  uint32_t mouseWentUp;        // MK_ bits of buttons that went up since the frame began
+  uint32_t mousePressedBits;   // what MousePressed reports during this frame
+  uint32_t mouseReleasedBits;  // what MouseReleased reports during this frame
+  int32_t wheelTurned;         // WHEEL_DELTA units turned since the frame began
+  int32_t wheelFrame;          // what MouseWheel reports during this frame
+  GamepadState gamepads[platform::kMaxGamepads];
 
  private:
   // Releases the back buffer, then the primary surface, where set.

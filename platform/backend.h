@@ -113,6 +113,12 @@ void MarkSurfacesLost(SurfaceRole role);
 int PendingMessages();
 // The most recently shown window that is not destroyed, or null.
 HWND LastShownWindow();
+// Names gamepad `pad` (0 to kMaxGamepads - 1; others are ignored) as its
+// device reports it; call before posting WM_GAMEPADADDED. Control characters
+// become '?', and names are cut at 127 bytes.
+void SetGamepadName(int pad, const char* name);
+// The name last given to `pad`; "" for none or a number out of range.
+const char* GamepadName(int pad);
 
 // ---------------------------------------------------------------------------
 // The backend.

@@ -131,6 +131,23 @@ constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
 constexpr UINT WM_MBUTTONDOWN = 0x0207;
 constexpr UINT WM_MBUTTONUP = 0x0208;
 constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
+// wParam: the wheel's turn in the signed high 16 bits, in WHEEL_DELTA units per
+// notch (positive away from the user; fine-grained wheels send less), the MK_
+// flags in the low 16 bits. lParam: the pointer in client coordinates.
+constexpr UINT WM_MOUSEWHEEL = 0x020A;
+constexpr int WHEEL_DELTA = 120;
+
+// Messages of this layer for gamepads (in the range the desktop leaves to
+// applications). A pad keeps its number, 0 to kMaxGamepads - 1, from
+// WM_GAMEPADADDED to WM_GAMEPADREMOVED; SetGamepadName (backend.h) names it
+// before WM_GAMEPADADDED is posted.
+constexpr UINT WM_GAMEPADADDED = 0x8100;    // wParam: the pad's number
+constexpr UINT WM_GAMEPADREMOVED = 0x8101;  // wParam: the pad's number
+// wParam: pad << 8 | PAD_ button; lParam: 1 pressed, 0 released.
+constexpr UINT WM_GAMEPADBUTTON = 0x8102;
+// wParam: pad << 8 | PAD_ axis; lParam: the position, -32767..32767 for the
+// sticks (x right, y down), 0..32767 for the triggers.
+constexpr UINT WM_GAMEPADAXIS = 0x8103;
 
 // Virtual-key codes (the ones the backends produce beyond ASCII letters and
 // digits, which are their own upper-case codes).
@@ -187,6 +204,32 @@ constexpr WPARAM MK_RBUTTON = 0x0002;  // right button held
 constexpr WPARAM MK_SHIFT = 0x0004;    // Shift held
 constexpr WPARAM MK_CONTROL = 0x0008;  // Control held
 constexpr WPARAM MK_MBUTTON = 0x0010;  // middle button held
+
+// Gamepads in the common layout: buttons and axes by position, not by label.
+constexpr int kMaxGamepads = 8;
+constexpr int PAD_A = 0;  // bottom face button
+constexpr int PAD_B = 1;  // right face button
+constexpr int PAD_X = 2;  // left face button
+constexpr int PAD_Y = 3;  // top face button
+constexpr int PAD_BACK = 4;
+constexpr int PAD_GUIDE = 5;
+constexpr int PAD_START = 6;
+constexpr int PAD_LEFT_STICK = 7;   // the left stick pressed in
+constexpr int PAD_RIGHT_STICK = 8;  // the right stick pressed in
+constexpr int PAD_LEFT_SHOULDER = 9;
+constexpr int PAD_RIGHT_SHOULDER = 10;
+constexpr int PAD_UP = 11;  // the four directions of the pad
+constexpr int PAD_DOWN = 12;
+constexpr int PAD_LEFT = 13;
+constexpr int PAD_RIGHT = 14;
+constexpr int PAD_BUTTON_COUNT = 15;
+constexpr int PAD_LEFT_X = 0;  // sticks: -1 left or up .. 1 right or down
+constexpr int PAD_LEFT_Y = 1;
+constexpr int PAD_RIGHT_X = 2;
+constexpr int PAD_RIGHT_Y = 3;
+constexpr int PAD_LEFT_TRIGGER = 4;  // triggers: 0 at rest .. 1 fully pulled
+constexpr int PAD_RIGHT_TRIGGER = 5;
+constexpr int PAD_AXIS_COUNT = 6;
 
 // ---------------------------------------------------------------------------
 // Window manager and device-context operations

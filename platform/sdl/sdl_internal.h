@@ -14,6 +14,7 @@
 //   sdl_windows.cpp      windows, events to messages, keyboard, focus
 //   sdl_present.cpp      surfaces, full screen, presentation and pacing
 //   sdl_expand*.cpp      16-bit to 32-bit expansion, one file per instruction set
+//   sdl_gamepads.cpp     game controllers to gamepad messages
 //   sdl_audio.cpp        the sound output
 //   sdl_message_box.cpp  modal message boxes
 #pragma once
@@ -101,6 +102,9 @@ struct SdlState {
   int windowScale = 1;     // screen pixels per client pixel of windows shown from now on
   ExpandTable expand;
   Pacing pacing;
+  bool gamepadsTried = false;  // SDL's game controllers were started (or failed to)
+  // The open controller behind each pad number; null for a free number.
+  SDL_GameController* gamepads[kMaxGamepads] = {};
   AudioState audio;
 };
 
@@ -248,6 +252,14 @@ void ScaleArea(const PixelView& view, const SDL_Rect& place, std::vector<int32_t
 // backend scales frames itself (full screen through the window surface); a
 // renderer's logical size does this for the others.
 void MapToFrame(const SdlWindow* w, int* x, int* y);
+
+// Starts SDL's game controllers once (pads already plugged in arrive as
+// events), with the mappings of gamecontrollerdb.txt beside the program when
+// there is one, and of SDL_GAMECONTROLLERCONFIG as SDL itself reads it.
+void StartGamepads();
+// Turns a controller event (SDL_CONTROLLER*) into gamepad messages for the
+// layer's latest window; true when `e` was one.
+bool HandleGamepadEvent(const SDL_Event& e);
 
 // Shows a window's texture (or window surface) again as it was last presented.
 void ShowTexture(SdlWindow* w);

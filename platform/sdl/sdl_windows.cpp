@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -173,7 +174,24 @@ void HandleButton(const SDL_MouseButtonEvent& e) {
                PackPoint(x, y));
 }
 
+void HandleWheel(const SDL_MouseWheelEvent& e) {
+  SdlWindow* w = WindowById(e.windowID);
+  if (w == nullptr || e.which == SDL_TOUCH_MOUSEID) return;
+  // SDL's y is positive away from the user unless the system flips it; fine
+  // wheels and touchpads give fractions of a notch.
+  float notches = e.preciseY;
+  if (e.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+  const long turn = std::lround(std::clamp(notches * WHEEL_DELTA, -32768.0f, 32767.0f));
+  if (turn == 0) return;
+  int x = e.mouseX, y = e.mouseY;
+  MapToFrame(w, &x, &y);
+  const WPARAM flags = MouseFlags(SDL_GetMouseState(nullptr, nullptr));
+  PostMessageA(w->handle, WM_MOUSEWHEEL,
+               (static_cast<WPARAM>(static_cast<uint16_t>(turn)) << 16) | flags, PackPoint(x, y));
+}
+
 void HandleEvent(const SDL_Event& e) {
+  if (HandleGamepadEvent(e)) return;
   switch (e.type) {
     case SDL_WINDOWEVENT:
       HandleWindowEvent(e.window);
@@ -191,6 +209,9 @@ void HandleEvent(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       HandleButton(e.button);
+      break;
+    case SDL_MOUSEWHEEL:
+      HandleWheel(e.wheel);
       break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
@@ -496,6 +517,7 @@ void SdlBackend::WindowDestroyed(HWND window) {
 void SdlBackend::PumpEvents() {
   SdlState& s = State();
   if (!s.videoReady || s.quit) return;
+  StartGamepads();
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) HandleEvent(e);
 }

@@ -22,6 +22,7 @@ struct ScriptedMessage {
   int beforeFrame;
   bool moves;  // a WM_MOVE: the client origin follows before it is posted
   int x, y;
+  std::string padName = {};  // WM_GAMEPADADDED: the name given before it is posted
 };
 
 // A failure rule for one operation.
