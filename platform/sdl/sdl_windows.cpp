@@ -181,6 +181,7 @@ void HandleWheel(const SDL_MouseWheelEvent& e) {
   // wheels and touchpads give fractions of a notch.
   float notches = e.preciseY;
   if (e.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+  if (!std::isfinite(notches)) return;
   const long turn = std::lround(std::clamp(notches * WHEEL_DELTA, -32768.0f, 32767.0f));
   if (turn == 0) return;
   int x = e.mouseX, y = e.mouseY;
