@@ -12,6 +12,7 @@
 //   web_backend.cpp      the state, the screen, the factory
 //   web_windows.cpp      the canvas window, keyboard, mouse, focus, visibility
 //   web_present.cpp      surfaces, full screen, expansion onto the canvas
+//   web_gamepads.cpp     the Gamepad API to gamepad messages
 //   web_audio.cpp        the sound output
 //   web_message_box.cpp  modal message boxes
 //   web_text.cpp         the font of the shared text rasteriser
@@ -73,6 +74,10 @@ class WebBackend final : public Backend {
   void WindowDestroyed(HWND window) override;
   HWND ForegroundWindow() override;
 
+  // web_gamepads.cpp
+  void PumpEvents() override;
+  void QueueEmpty() override;
+
   // web_present.cpp
   HRESULT SetCooperativeLevel(HWND window, DWORD flags) override;
   HRESULT SetDisplayMode(int width, int height, int bitsPerPixel) override;
@@ -94,6 +99,9 @@ class WebBackend final : public Backend {
 
 // The backend's state (one per process).
 WebState& State();
+
+// Reads the page's gamepads, once per loop pass, and posts what changed.
+void PollGamepads();
 
 // Registers the HTML5 input, focus and visibility callbacks, once.
 void ListenForInput();

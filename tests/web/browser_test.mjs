@@ -311,6 +311,62 @@ test("input_echo shows typed characters, Backspace and Return, and the mouse in 
   await page.close();
 });
 
+// Waits until the page's console has printed `line` (polled, up to 10 s).
+async function consoleLine(lines, line) {
+  for (let i = 0; i < 200 && !lines.includes(line); ++i) {
+    await new Promise((done) => setTimeout(done, 50));
+  }
+  assert.ok(lines.includes(line), `no "${line}" in:\n${lines.join("\n")}`);
+}
+
+// Before the program starts, the page's Gamepad API is replaced by a list
+// the test fills: window.zorvoTestPads.
+function fakeGamepads() {
+  window.zorvoTestPads = [];
+  navigator.getGamepads = () => window.zorvoTestPads;
+  window.zorvoTestPad = (index, id) => ({
+    id, index, connected: true, mapping: "standard", axes: [0, 0, 0, 0],
+    buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })),
+  });
+}
+
+test("clicks, the wheel over the canvas and gamepads reach the program", async () => {
+  const { page, console: lines } = await open("tests/input_probe", { beforeLoad: fakeGamepads });
+  assert.equal(await status(page), "running", lines.join("\n"));
+  const box = await page.locator("#canvas").boundingBox();
+  await page.mouse.move(box.x + 100, box.y + 100);
+  await page.mouse.wheel(0, -100);  // one notch away from the user
+  await consoleLine(lines, "wheel 1.000");
+  await page.mouse.wheel(0, 50);
+  await consoleLine(lines, "wheel -0.500");
+  await page.mouse.click(box.x + 100, box.y + 100, { button: "right" });
+  await consoleLine(lines, "pressed 2");
+  await consoleLine(lines, "released 2");
+
+  // Pad 1 arrives while pad 0 is missing: it keeps its browser index.
+  await page.evaluate(() => { zorvoTestPads[1] = zorvoTestPad(1, "Test Pad (STANDARD GAMEPAD)"); });
+  await consoleLine(lines, "pad 1 added Test Pad (STANDARD GAMEPAD)");
+  await page.evaluate(() => {
+    const pad = zorvoTestPads[1];
+    pad.buttons[0] = { pressed: true, value: 1 };   // A
+    pad.buttons[16] = { pressed: true, value: 1 };  // the guide button
+    pad.buttons[7] = { pressed: false, value: 1 };  // right trigger, pulled
+    pad.axes = [-1, 0.05, 0, 0];                    // left stick: full left, y at rest
+  });
+  await consoleLine(lines, "pad 1 down 0");
+  await consoleLine(lines, "pad 1 down 5");
+  await consoleLine(lines, "pad 1 axis 0 -1.000");
+  await consoleLine(lines, "pad 1 axis 5 1.000");
+  assert.ok(!lines.some((l) => l.startsWith("pad 1 axis 1")), "a stick at rest reads 0");
+  await page.evaluate(() => { zorvoTestPads[1] = null; });
+  await consoleLine(lines, "pad 1 up 0");
+  await consoleLine(lines, "pad 1 removed");
+  assert.ok(!lines.some((l) => l.startsWith("pad 0")), lines.join("\n"));
+  await page.keyboard.press("Escape");
+  assert.equal(await exitStatus(page), "exit 0");
+  await page.close();
+});
+
 // ---------------------------------------------------------------------------
 // Full screen
 
