@@ -82,3 +82,8 @@ bool SaveScreenshot(const char* path) {
   tiff.SaveTiff(path, picture);
   return tiff.loaded == 1;
 }
+
+// Named by zorvo.pc's link flags (-Wl,--undefined) so this file is always
+// taken from the archive: the headless entry point, which saves screenshots,
+// then links even when its archive comes after the library's.
+extern "C" const int zorvo_screenshot_kept = 1;
