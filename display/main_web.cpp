@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/debug_log.h"
 #include "display/app.h"
 #include "display/loop.h"
 
@@ -38,7 +39,8 @@ EM_JS(void, zorvo_exit, (int code), {
 // Copies what the log gained since the last call to the console. The log is
 // emptied when it is opened again, so a shorter file starts over.
 void EchoDebugLog() {
-  std::FILE* f = std::fopen("debug.txt", "rb");
+  static const std::string path = DebugLog::DefaultPath();
+  std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return;
   if (std::fseek(f, 0, SEEK_END) == 0) {
     const long size = std::ftell(f);

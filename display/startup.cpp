@@ -21,7 +21,7 @@ bool WinDX::Initialize(int fullscreenRequest, int xres, int yres) {
   reqXres = xres;
   reqYres = yres;
 
-  debugLog.Open("debug.txt");
+  debugLog.Open(DebugLog::DefaultPath().c_str());
   debugLog.Write("WindowsDX: Initialization started.\n", "");
 
   // Seconds() and the first frame's time count from here.

@@ -204,6 +204,20 @@ class WinDX {
   // Channels outside 0..255 are clamped.
   uint16_t ScreenColor(int r, int g, int b) const;
 
+  // ---- the program's folders (display/folders.cpp)
+  // The folder holding the program, ending in '/' (in the browser, the
+  // page's root, "/", where its data files are); "" when it cannot be told.
+  std::string BasePath() const;
+  // A folder the program may write its saves and settings to, made (with
+  // the folders above it) when missing, ending in '/':
+  // $XDG_DATA_HOME/organisation/application/ or
+  // ~/.local/share/organisation/application/ natively, the page's persistent
+  // storage in the browser. `organisation` may be empty (no folder of its
+  // own); `application` may not. Names holding '/' or a control character,
+  // "." and "..", and names beyond 255 bytes are refused: "" and a log line,
+  // as when the folder cannot be made.
+  std::string PrefPath(const char* organisation, const char* application) const;
+
   // ---- error reporting (display/errors.cpp, display/dx_results.cpp)
   // Shows the current `status` in a message box captioned "Zorvo" and writes
   // its name to the debug log; changes nothing.

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -206,6 +207,15 @@ class Backend {
   // Seconds on a clock that never goes back, from an origin of the backend's
   // choosing. Default: the system's monotonic clock.
   virtual double Seconds();
+
+  // --- Folders -------------------------------------------------------------
+  // The folder holding the program, ending in '/'; "" when it cannot be told.
+  // Default: the folder of the running executable.
+  virtual std::string ProgramFolder();
+  // The folder under which programs keep data of their own, ending in '/'
+  // (it may not exist yet); "" when there is none. Default: $XDG_DATA_HOME
+  // when it is an absolute path, else $HOME/.local/share/.
+  virtual std::string UserDataFolder();
 
   // --- Message boxes -------------------------------------------------------
   // Shows a modal message box and returns when it is closed; returns 1 (OK).
