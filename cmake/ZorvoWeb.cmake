@@ -29,7 +29,10 @@ set(ZORVO_WEB_LINK_OPTIONS
     -sENVIRONMENT=web
     -sEXIT_RUNTIME=0
     -sEXPORTED_RUNTIME_METHODS=addRunDependency,removeRunDependency
-    --use-preload-plugins)
+    --use-preload-plugins
+    # Persistent storage for PrefPath (IndexedDB behind /persistent).
+    -lidbfs.js
+    "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/platform/web/persistent.js")
 
 set(ZORVO_WEB_PAGE_LIST "" CACHE INTERNAL "")
 

@@ -74,6 +74,10 @@ class WebBackend final : public Backend {
   void WindowDestroyed(HWND window) override;
   HWND ForegroundWindow() override;
 
+  // web_backend.cpp
+  std::string ProgramFolder() override;
+  std::string UserDataFolder() override;
+
   // web_gamepads.cpp
   void PumpEvents() override;
   void QueueEmpty() override;

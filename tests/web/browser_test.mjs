@@ -367,6 +367,22 @@ test("clicks, the wheel over the canvas and gamepads reach the program", async (
   await page.close();
 });
 
+test("BasePath is the page's root and PrefPath keeps its files across a reload", async () => {
+  const { page, console: lines } = await open("tests/folders_probe");
+  assert.equal(await status(page), "running", lines.join("\n"));
+  await consoleLine(lines, "base /");
+  await consoleLine(lines, "pref /persistent/Zorvo Tests/Folders/");
+  await consoleLine(lines, "count 0");
+  await page.evaluate(() => new Promise((done) => Module.zorvoSyncPersistent(done)));
+  await page.reload();
+  await page.waitForFunction(() => document.getElementById("status").textContent === "running",
+                             null, { timeout: 20000 });
+  await consoleLine(lines, "count 1");
+  await page.keyboard.press("Escape");
+  assert.equal(await exitStatus(page), "exit 0");
+  await page.close();
+});
+
 // ---------------------------------------------------------------------------
 // Full screen
 
