@@ -134,6 +134,7 @@ bool WinDX::CreateWindows() {
   } else {
     windowScale = 1;
     CurrentBackend().SetWindowScale(1);  // not a scale left from an earlier run
+    CurrentBackend().SetWindowResizable(false);
   }
   window = CreateWindowExA(WS_EX_APPWINDOW, kClassName, title.c_str(), style, x, y, frameWidth,
                            frameHeight, nullptr, instance);

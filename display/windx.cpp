@@ -59,6 +59,7 @@ WinDX::WinDX()
       frameStartSeconds(0),
       frameSeconds(0),
       windowScale(1),
+      resizableWindow(false),
       mouseWentDown(0),
       mouseWentUp(0),
       mousePressedBits(0),

@@ -198,6 +198,14 @@ class WinDX {
   bool SetWindowScale(int n);
   // The scale the window is shown at once it exists; what was asked before.
   int GetWindowScale() const { return windowScale; }
+  // Before Initialize: whether the player may resize or maximise the window.
+  // The back buffer keeps its size and is shown as large as fits with its
+  // aspect kept (whole multiples of its size when they fit, black bars
+  // around); mouse positions stay in back-buffer pixels. ZORVO_RESIZABLE=1
+  // (or 0) takes the place of the value. False (and nothing changes) once
+  // Initialize has run.
+  bool SetResizable(bool resizable);
+  bool GetResizable() const { return resizableWindow; }  // what was asked, or settled
   // The 16-bit word of 8-bit channels in the back buffer's layout (5-6-5 or
   // 5-5-5): the top bits of each channel; 0 before the process's first
   // surfaces exist.
@@ -330,6 +338,7 @@ class WinDX {
   double frameSeconds;       // this frame's start less the last one's
   std::string title;         // the main window's title
   int32_t windowScale;       // screen pixels per back-buffer pixel, 1 to 16
+  bool resizableWindow;      // the player may resize the window
 
   // ---- mouse buttons, wheel and gamepads between frames
   uint32_t mouseWentDown;      // MK_ bits of buttons that went down since the frame began

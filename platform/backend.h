@@ -180,6 +180,13 @@ class Backend {
   // client rectangles and mouse positions stay in client pixels. Full-screen
   // windows scale to the display whatever this says. Default: nothing.
   virtual void SetWindowScale(int scale) {}
+  // Windows shown from now on may (or may not) be resized and maximised by
+  // the user. Their client rectangles stay the size they were made with: what
+  // they show is the client area scaled to fit the window with its aspect
+  // kept, whole multiples when they fit, and mouse positions are mapped back
+  // into client pixels. A backend tells the new size with WM_SIZE. Default:
+  // nothing.
+  virtual void SetWindowResizable(bool resizable) {}
   // The window was destroyed (after WM_DESTROY was sent). Default: nothing.
   virtual void WindowDestroyed(HWND window) {}
   // Called at the start of every PeekMessageA: turn pending events into window

@@ -157,8 +157,13 @@ double ClockSeconds();  // The clock's value now.
 // Window scale
 
 // The pixel scale the program last asked windows to be shown at (1 by
-// default); sim shows nothing, so it only keeps the number.
+// default), and whether it asked for resizable windows (false by default);
+// sim shows nothing, so it only keeps them.
 int WindowScale();
+bool WindowResizable();
+// WM_SIZE as a user resizing the window to `width` x `height` screen pixels
+// would send it (maximised: SIZE_MAXIMIZED).
+void Resize(int width, int height, bool maximized = false, int beforeFrame = kNow);
 
 // ---------------------------------------------------------------------------
 // Records

@@ -58,6 +58,7 @@ struct SimState {
   double clock = 0;
   double frameStep = 1.0 / 60;
   int windowScale = 1;  // as the program last asked for it
+  bool resizable = false;
 
   // Records.
   std::vector<MessageBoxRecord> messageBoxes;

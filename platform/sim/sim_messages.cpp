@@ -114,6 +114,10 @@ void GamepadAxis(int pad, int axis, double value, int beforeFrame) {
   Add(WM_GAMEPADAXIS, which, static_cast<LPARAM>(std::lround(held * 32767)), beforeFrame);
 }
 
+void Resize(int width, int height, bool maximized, int beforeFrame) {
+  Add(WM_SIZE, maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, PackPoint(width, height), beforeFrame);
+}
+
 void Focus(bool gained, int beforeFrame) {
   Add(gained ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0, beforeFrame);
 }
