@@ -347,7 +347,7 @@ class WinDX {
   uint32_t mouseReleasedBits;  // what MouseReleased reports during this frame
   int32_t wheelTurned;         // WHEEL_DELTA units turned since the frame began
   int32_t wheelFrame;          // what MouseWheel reports during this frame
-  GamepadState gamepads[platform::kMaxGamepads];
+  GamepadState gamepads[platform::kMaxGamepads];  // each pad by its number
 
  private:
   // Releases the back buffer, then the primary surface, where set.

@@ -108,6 +108,17 @@ void HandleWindowEvent(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_EXPOSED:
       if (w->presented) ShowTexture(w);
       break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+      if (w->fullscreen) break;  // full screen keeps scaling to the display
+      ApplyWindowScale(w);
+      const bool maximized = (SDL_GetWindowFlags(w->window) & SDL_WINDOW_MAXIMIZED) != 0;
+      PostMessageA(w->handle, WM_SIZE, maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                   PackPoint(e.data1, e.data2));
+      // The next frame fills the new window surface; until then the old
+      // frame is shown again where it can be.
+      if (w->presented && !w->useSurface) ShowTexture(w);
+      break;
+    }
     default:
       break;
   }
@@ -237,6 +248,7 @@ bool CreateSdlWindow(SdlWindow* w) {
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (w->style & WS_POPUP) flags |= SDL_WINDOW_BORDERLESS;
   if (w->fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (!w->fullscreen && State().resizable) flags |= SDL_WINDOW_RESIZABLE;
   const int width = std::max<LONG>(1, w->client.right - w->client.left);
   const int height = std::max<LONG>(1, w->client.bottom - w->client.top);
   const int scale = w->fullscreen ? 1 : State().windowScale;
@@ -274,14 +286,18 @@ SdlWindow* WindowById(uint32_t id) {
 }
 
 void ApplyWindowScale(SdlWindow* w) {
-  if (w->renderer == nullptr || w->fullscreen) return;
-  if (State().windowScale > 1) {
-    // The logical size is the client area: the renderer scales every frame by
-    // the whole factor and maps mouse positions back into client pixels.
-    const int width = std::max<LONG>(1, w->client.right - w->client.left);
-    const int height = std::max<LONG>(1, w->client.bottom - w->client.top);
+  if (w->renderer == nullptr || w->fullscreen || w->window == nullptr) return;
+  const int width = std::max<LONG>(1, w->client.right - w->client.left);
+  const int height = std::max<LONG>(1, w->client.bottom - w->client.top);
+  int shownWidth = 0, shownHeight = 0;
+  SDL_GetWindowSize(w->window, &shownWidth, &shownHeight);
+  if (shownWidth != width || shownHeight != height) {
+    // The logical size is the client area: the renderer scales every frame
+    // (by a whole factor while one fits) and maps mouse positions back into
+    // client pixels.
     SDL_RenderSetLogicalSize(w->renderer, width, height);
-    SDL_RenderSetIntegerScale(w->renderer, SDL_TRUE);
+    const bool wholeFits = shownWidth >= width && shownHeight >= height;
+    SDL_RenderSetIntegerScale(w->renderer, wholeFits ? SDL_TRUE : SDL_FALSE);
   } else {
     SDL_RenderSetLogicalSize(w->renderer, 0, 0);
   }
@@ -502,6 +518,10 @@ void SdlBackend::WindowTitleChanged(HWND window, const char* title) {
 
 void SdlBackend::SetWindowScale(int scale) {
   if (scale >= 1 && scale <= kMaxWindowScale) State().windowScale = scale;
+}
+
+void SdlBackend::SetWindowResizable(bool resizable) {
+  State().resizable = resizable;
 }
 
 void SdlBackend::WindowDestroyed(HWND window) {
