@@ -537,6 +537,54 @@ TEST(SdlWindow, ShowsTheTitleAndTheScaleAsked) {
   EXPECT_EQ(probe.WaitExit(), 0) << probe.Stderr();
 }
 
+// ZORVO_RESIZABLE=1 lets the window manager resize the window: the whole
+// picture is shown at the largest whole multiple that fits, centred between
+// black bars, and the mouse is mapped back into back-buffer pixels.
+TEST(SdlWindow, AResizedWindowShowsTheWholePictureScaled) {
+  XServer x(true);
+  ASSERT_TRUE(x.ok());
+  ScopedWorkDir dir;
+  Probe probe(dir.path(), {"ZORVO_RESIZABLE=1"});
+  const std::string window = probe.FindWindow();
+  ASSERT_FALSE(window.empty()) << probe.Stderr();
+  ASSERT_TRUE(probe.WaitLog("frame")) << probe.Log() << probe.Stderr();
+
+  // 1000 x 500 holds 2 x 320 x 200 with bars of 180 left and right, 50 above
+  // and below.
+  ASSERT_EQ(Shell("xdotool windowsize --sync " + window + " 1000 500"), 0);
+  Shot shot;
+  ASSERT_TRUE(WaitFor([&] {
+    shot = Screenshot(window);
+    return shot.width == 1000 && shot.height == 500 && shot.At(180, 50) == Rgb{255, 0, 0};
+  })) << shot.width << "x" << shot.height;
+  ExpectPattern(shot, 180, 50, 2);
+  ExpectPattern(shot, 181, 51, 2);
+  for (const auto& [bx, by] : {std::pair{179, 250}, {820, 250}, {500, 49}, {500, 450}, {0, 0}}) {
+    EXPECT_EQ(shot.At(bx, by), (Rgb{0, 0, 0})) << "bar at " << bx << "," << by;
+  }
+  ASSERT_EQ(Shell("xdotool mousemove --window " + window + " --sync " +
+                  std::to_string(180 + 2 * 123 + 1) + " " + std::to_string(50 + 2 * 45)),
+            0);
+  EXPECT_TRUE(probe.WaitLog("mouse 123 45")) << probe.Log();
+
+  // Smaller than the back buffer: scaled down, aspect kept (160 x 100 in 160 x 160).
+  ASSERT_EQ(Shell("xdotool windowsize --sync " + window + " 160 160"), 0);
+  ASSERT_TRUE(WaitFor([&] {
+    shot = Screenshot(window);
+    return shot.width == 160 && shot.height == 160 && shot.At(0, 30) == Rgb{255, 0, 0};
+  })) << shot.width << "x" << shot.height;
+  EXPECT_EQ(shot.At(80, 29), (Rgb{0, 0, 0}));
+  EXPECT_EQ(shot.At(80, 130), (Rgb{0, 0, 0}));
+  // Every second pixel is left out: the colour blocks show, one-pixel
+  // corner markers may not.
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(shot.At(kPattern[i].x / 2, 30 + kPattern[i].y / 2), kPattern[i].color) << i;
+  }
+
+  ASSERT_EQ(Shell(std::string(WM_DELETE_PATH) + " " + window), 0);
+  EXPECT_EQ(probe.WaitExit(), 0) << probe.Stderr();
+}
+
 // Without a window manager SDL gives the lone window input focus when it is
 // mapped: it is the foreground window, so frames are presented. Closing is the
 // close request a window manager would send.
