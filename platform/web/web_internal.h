@@ -47,6 +47,7 @@ struct WebState {
   int canvasWidth = 0;        // the canvas's size in pixels
   int canvasHeight = 0;
   int scale = 1;                 // CSS pixels per canvas pixel of windows shown from now on
+  bool resizable = false;        // windows shown from now on follow the page's size
   std::vector<uint32_t> rgba;    // one frame in canvas byte order (R, G, B, A)
   std::vector<uint32_t> expand;  // 16-bit pixel -> RGBA, for `expandMasks`
   uint32_t expandMasks[3] = {0, 0, 0};
@@ -71,6 +72,7 @@ class WebBackend final : public Backend {
   void WindowShown(HWND window, int showCommand) override;
   void WindowTitleChanged(HWND window, const char* title) override;
   void SetWindowScale(int scale) override;
+  void SetWindowResizable(bool resizable) override;
   void WindowDestroyed(HWND window) override;
   HWND ForegroundWindow() override;
 

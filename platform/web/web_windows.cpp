@@ -348,6 +348,11 @@ void WebBackend::SetWindowScale(int scale) {
   State().scale = std::clamp(scale, 1, kMaxWindowScale);
 }
 
+// The canvas of a resizable window is sized to the page (see SizeCanvas).
+void WebBackend::SetWindowResizable(bool resizable) {
+  State().resizable = resizable;
+}
+
 void WebBackend::WindowDestroyed(HWND window) {
   WebState& s = State();
   s.windows.erase(std::remove(s.windows.begin(), s.windows.end(), window), s.windows.end());

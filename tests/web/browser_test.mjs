@@ -362,6 +362,26 @@ test("clicks, the wheel over the canvas and gamepads reach the program", async (
   await consoleLine(lines, "pad 1 up 0");
   await consoleLine(lines, "pad 1 removed");
   assert.ok(!lines.some((l) => l.startsWith("pad 0")), lines.join("\n"));
+
+  // The resizable window's canvas is the largest whole multiple of 320 x 200
+  // that fits the page, and follows it.
+  const fit = () => page.evaluate(() => {
+    const c = document.getElementById("canvas"), r = c.getBoundingClientRect();
+    return { width: r.width, height: r.height, top: r.top, innerWidth: window.innerWidth,
+             innerHeight: window.innerHeight };
+  });
+  for (const viewport of [{ width: 1000, height: 700 }, { width: 700, height: 520 }]) {
+    await page.setViewportSize(viewport);
+    await page.waitForFunction((w) => window.innerWidth === w, viewport.width);
+    await frames(page, 2);
+    const f = await fit();
+    const factor = f.width / 320;
+    assert.ok(Number.isInteger(factor) && factor >= 1, JSON.stringify(f));
+    assert.equal(f.height, 200 * factor, JSON.stringify(f));
+    assert.ok(f.width <= f.innerWidth && f.top + f.height <= f.innerHeight, JSON.stringify(f));
+    assert.ok(320 * (factor + 1) > f.innerWidth || f.top + 200 * (factor + 1) > f.innerHeight,
+              `a larger multiple fits: ${JSON.stringify(f)}`);
+  }
   await page.keyboard.press("Escape");
   assert.equal(await exitStatus(page), "exit 0");
   await page.close();

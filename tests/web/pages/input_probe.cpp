@@ -1,4 +1,5 @@
-// A program for the browser test of clicks, the wheel and gamepads: prints a
+// A program for the browser test of clicks, the wheel, gamepads and a
+// resizable window (the canvas follows the page's size): prints a
 // line for what each frame sees ("wheel 1.25", "pressed 1", "released 1",
 // "pad 0 added NAME", "pad 0 down 0", "pad 0 axis 1 -0.5", "pad 0 removed").
 // Escape ends it.
@@ -38,6 +39,7 @@ void ReportPads() {
 }  // namespace
 
 void initialize() {
+  Zorvo.SetResizable(true);  // the canvas follows the page's size
   Zorvo.Initialize(0, 320, 200);
 }
 
