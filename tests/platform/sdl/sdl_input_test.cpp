@@ -11,6 +11,7 @@
 #include "core/debug_log.h"
 #include "display/windx.h"
 #include "platform/sdl/sdl_internal.h"
+#include "tests/platform/sdl/offscreen_leaks.h"
 
 namespace {
 
