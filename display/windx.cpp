@@ -67,6 +67,7 @@ WinDX::WinDX()
       wheelTurned(0),
       wheelFrame(0),
       gamepads{},
+      voiceStarts(0),
       presentFailures{},
       presentFailureCount(0) {
   std::memset(typed, 0, sizeof typed);
