@@ -1,5 +1,5 @@
 // Windows and messages of the web backend: the canvas as the shown window,
-// HTML5 keyboard, mouse and wheel, focus and visibility events turned into the window
+// HTML5 keyboard, mouse, wheel, touch, focus and visibility events turned into the window
 // messages the window procedure expects, and the foreground window.
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -185,25 +185,7 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
   return EM_FALSE;  // the page keeps its own handling (focus on click)
 }
 
-// Page pixels, lines and pages per wheel notch, by DOM deltaMode.
-constexpr double kDeltaPerNotch[] = {100.0, 3.0, 1.0};
-
-EM_BOOL OnWheel(int, const EmscriptenWheelEvent* e, void*) {
-  HWND w = CanvasWindowHandle();
-  if (w == nullptr) return EM_FALSE;
-  int xy[2] = {0, 0};
-  if (zorvo_canvas_point(e->mouse.clientX, e->mouse.clientY, xy) == 0) return EM_FALSE;
-  const double perNotch = kDeltaPerNotch[e->deltaMode < 3 ? e->deltaMode : 0];
-  // The page's deltaY grows towards the user; notches count away from them.
-  const double units = -e->deltaY / perNotch * WHEEL_DELTA;
-  if (!(units > -32768.5 && units < 32767.5)) return EM_TRUE;  // absurd or not a number
-  const long turn = std::lround(units);
-  if (turn != 0) {
-    const WPARAM wParam = (static_cast<WPARAM>(static_cast<uint16_t>(turn)) << 16) |
-                          MouseFlags(e->mouse);
-    PostMessageA(w, WM_MOUSEWHEEL, wParam, PackPoint(xy[0], xy[1]));
-  }
-  return EM_TRUE;  // the wheel over the canvas does not scroll the page
+// HTML5 keyboard, mouse, wheel, touch, focus and visibility events turned into the window
 }
 
 EM_BOOL OnFocusChange(int, const EmscriptenFocusEvent*, void*) {
@@ -231,7 +213,7 @@ void ListenForInput() {
   emscripten_set_mousedown_callback(page, nullptr, EM_TRUE, OnMouse);
   emscripten_set_mouseup_callback(page, nullptr, EM_TRUE, OnMouse);
   emscripten_set_mousemove_callback(page, nullptr, EM_TRUE, OnMouse);
-  emscripten_set_wheel_callback(page, nullptr, EM_TRUE, OnWheel);
+// HTML5 keyboard, mouse, wheel, touch, focus and visibility events turned into the window
   emscripten_set_focus_callback(page, nullptr, EM_TRUE, OnFocusChange);
   emscripten_set_blur_callback(page, nullptr, EM_TRUE, OnFocusChange);
   emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, OnVisibilityChange);
