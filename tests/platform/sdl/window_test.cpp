@@ -572,8 +572,7 @@ TEST(SdlWindow, RunsCleanUnderValgrind) {
       {"SDL_AUDIODRIVER=dummy", "SDL_RENDER_DRIVER=software"}, dir.path(),
       dir.path() + "/stdout.txt", dir.path() + "/valgrind.txt");
   const std::string log = dir.path() + "/probe.log";
-  const bool framed =
-      WaitFor([&] { return HasLine(ReadFile(log), "frame"); }, 90);
+  const bool framed = WaitFor([&] { return HasLine(ReadFile(log), "frame"); }, 90);
   std::string window;
   if (framed) {
     window = Capture("xdotool search --onlyvisible --class '^Zorvo$' 2>/dev/null | head -1");
@@ -727,6 +726,36 @@ TEST(SdlWindow, AReportUpWhenTheDisplayGoesEndsTheProgram) {
   x.Shutdown();
   EXPECT_NE(probe.WaitExit(), -1) << "the probe is still running";
   EXPECT_TRUE(WaitFor([&] { return kill(-group, 0) != 0; }, 5)) << "the dialog's process is left";
+}
+
+// The X server going away under a running program (the desktop ends, a
+// remote display drops) ends it with a line on standard error and status 1;
+// it neither spins nor waits on the dead connection. Several trials, since
+// the fault this guards against showed in some runs only.
+TEST(SdlWindow, TheDisplayGoingAwayEndsARunningProgram) {
+  const struct {
+    const char* label;
+    bool windowManager;
+    std::vector<std::string> env;
+  } trials[] = {
+      {"window", false, {}},
+      {"window again", false, {}},
+      {"window again", false, {}},
+      {"window, desktop with a window manager", true, {}},
+      {"full screen", false, {"PROBE_FULLSCREEN=1"}},
+  };
+  for (const auto& trial : trials) {
+    SCOPED_TRACE(trial.label);
+    XServer x(trial.windowManager);
+    ASSERT_TRUE(x.ok());
+    ScopedWorkDir dir;
+    Probe probe(dir.path(), trial.env);
+    ASSERT_TRUE(probe.WaitLog("frame")) << probe.Stderr();
+    x.Shutdown();
+    EXPECT_EQ(probe.WaitExit(), 1) << probe.Stderr();
+    EXPECT_NE(probe.Stderr().find("sdl: the connection to the display was lost"), std::string::npos)
+        << probe.Stderr();
+  }
 }
 
 // Without a display the probe does not fall back to an off-screen driver: it
