@@ -4,8 +4,11 @@
 // thread between tasks, never inside our code, so the audio lock has nothing
 // to hold off.
 //
-// The page reaches the output as Module.zorvoAudio: {context, node, analyser};
-// the analyser sits between the node and the speakers, for level meters.
+// The page reaches the output as Module.zorvoAudio: {context, node, analyser,
+// peak}; the analyser sits between the node and the speakers, for level
+// meters, and `peak` is the largest level (0 to 1) of any sample mixed since
+// the page last set it to 0, a record that misses no sample however late the
+// page looks.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -37,10 +40,14 @@ EM_JS(int, zorvo_open_audio, (int bufferFrames), {
       var at = Module._zorvo_web_mix(frames);
       if (!at) { left.fill(0); right.fill(0); return; }
       var samples = HEAP16.subarray(at >> 1, (at >> 1) + frames * 2);
+      var peak = 0;
       for (var i = 0; i < frames; ++i) {
-        left[i] = samples[2 * i] / 32768;
-        right[i] = samples[2 * i + 1] / 32768;
+        var l = samples[2 * i] / 32768, r = samples[2 * i + 1] / 32768;
+        left[i] = l;
+        right[i] = r;
+        peak = Math.max(peak, l < 0 ? -l : l, r < 0 ? -r : r);
       }
+      if (peak > Module.zorvoAudio.peak) Module.zorvoAudio.peak = peak;
     };
     node.connect(analyser);
     analyser.connect(context.destination);
@@ -50,7 +57,7 @@ EM_JS(int, zorvo_open_audio, (int bufferFrames), {
     ["keydown", "mousedown", "touchstart"].forEach(function(type) {
       window.addEventListener(type, resume, true);
     });
-    Module.zorvoAudio = { context: context, node: node, analyser: analyser };
+    Module.zorvoAudio = { context: context, node: node, analyser: analyser, peak: 0 };
     resume();
     return context.sampleRate | 0;
   } catch (e) {
