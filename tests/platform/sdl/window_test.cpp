@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +31,7 @@ namespace {
 
 using testing_support::ReadFile;
 using testing_support::ScopedWorkDir;
+using testing_support::WriteFile;
 
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
@@ -756,6 +758,37 @@ TEST(SdlWindow, TheDisplayGoingAwayEndsARunningProgram) {
     EXPECT_NE(probe.Stderr().find("sdl: the connection to the display was lost"), std::string::npos)
         << probe.Stderr();
   }
+}
+
+// Settings read from the environment: a statistics file that is a FIFO with
+// no reader (or a device) is refused with a line instead of blocking the first
+// frame; a plain file gets its lines; an unknown presentation path is named.
+TEST(SdlWindow, SettingsThatCannotBeUsedAreRefusedWithALine) {
+  XServer x(false);
+  ASSERT_TRUE(x.ok());
+  for (const char* target : {"fifo", "/dev/null"}) {
+    SCOPED_TRACE(target);
+    ScopedWorkDir dir;
+    std::string path = target;
+    if (path == "fifo") {
+      path = dir.path() + "/stats.fifo";
+      ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    }
+    Probe probe(dir.path(), {"ZORVO_PRESENT_STATS=" + path, "ZORVO_SDL_PRESENT=bogus"});
+    EXPECT_TRUE(probe.WaitLog("frame")) << probe.Stderr();
+    EXPECT_NE(probe.Stderr().find("sdl: ZORVO_PRESENT_STATS (" + path + ") is not a plain file"),
+              std::string::npos)
+        << probe.Stderr();
+    EXPECT_NE(probe.Stderr().find("sdl: ZORVO_SDL_PRESENT is \"bogus\""), std::string::npos)
+        << probe.Stderr();
+  }
+  ScopedWorkDir dir;
+  const std::string path = dir.path() + "/stats.txt";
+  WriteFile(path, "old contents that are replaced\n");
+  Probe probe(dir.path(), {"ZORVO_PRESENT_STATS=" + path});
+  EXPECT_TRUE(WaitFor([&] { return ReadFile(path).rfind("presents 30 ", 0) == 0; }))
+      << ReadFile(path) << probe.Stderr();
+  EXPECT_EQ(probe.Stderr().find("ZORVO_"), std::string::npos) << probe.Stderr();
 }
 
 // Without a display the probe does not fall back to an off-screen driver: it
