@@ -5,6 +5,7 @@
 // change after the fault.
 #include <string>
 
+#include "sound/sound_x.h"
 #include "tests/display/display_fixture.h"
 
 namespace display_test {
@@ -70,7 +71,38 @@ const Fault kFaults[] = {
     {"back buffer lost, restore refused a while", nullptr, 0, 0, true, SurfaceRole::kBack, 3, false,
      true},
     {"window not shown at first", "ShowWindow", E_FAIL, 1, false, {}, 0, true, false},
+    // Sound faults are reported (a status box) and the program goes on: so do frames.
+    {"sound buffer not made",
+     "CreateSoundBuffer",
+     DSERR_OUTOFMEMORY,
+     1,
+     false,
+     {},
+     0,
+     false,
+     false},
+    {"sound buffer lost", "SoundBuffer.Lock", DSERR_BUFFERLOST, 1, false, {}, 0, false, false},
+    {"sound buffer lock refused, full screen",
+     "SoundBuffer.Lock",
+     DSERR_INVALIDCALL,
+     1,
+     false,
+     {},
+     0,
+     false,
+     true},
 };
+
+// A short 16-bit mono sound, played at the fault's frame.
+void MakeSound(SoundX& sound) {
+  sound.rate = 22050;
+  sound.bits = 16;
+  sound.channels = 1;
+  sound.frames = 256;
+  sound.dataBytes = 512;
+  sound.duration = 256.0f / 22050.0f;
+  sound.data = new uint8_t[512]();
+}
 
 class RecoveryTest : public DisplayTest,
                      public testing::WithParamInterface<std::tuple<Fault, bool>> {};
@@ -93,10 +125,13 @@ TEST_P(RecoveryTest, TheLastFrameRunIsTheLastFrameShownWithAtMostOneBox) {
     sim::Focus(false, kFaultFrame + 1);
     sim::Focus(true, kFaultFrame + 2);
   }
+  SoundX sound;
+  MakeSound(sound);
   sim::StopAfterFrames(kFrames);
   testing_support::frameHook = [&] {
     const int frame = testing_support::frameCalls;
     if (frame == kFaultFrame && !fault.atStartUp) arm();
+    if (frame == kFaultFrame) Zorvo.Play(sound, 0);
     if (Zorvo.LockScreen()) {
       Zorvo.FillBox(0, 0, Zorvo.GetWidth() - 1, Zorvo.GetHeight() - 1, Marker(frame));
       Zorvo.UnlockScreen();
