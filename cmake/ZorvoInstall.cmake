@@ -20,7 +20,11 @@ set(ZORVO_PUBLIC_HEADERS
     display/screenshot.h
     display/windx.h
     draw/blit.h
+    draw/draw_target.h
+    draw/glyph_cache.h
     draw/image.h
+    draw/shapes.h
+    draw/sprites.h
     draw/text_console.h
     fileio/byte_order.h
     fileio/exit_hook.h
@@ -35,6 +39,7 @@ set(ZORVO_PUBLIC_HEADERS
     platform/backend.h
     platform/platform.h
     platform/sim/sim.h
+    sound/music.h
     sound/sound_x.h)
 
 # The headers are found through the source tree while building and through

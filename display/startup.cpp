@@ -184,6 +184,9 @@ bool WinDX::StartDirectSound() {
     return StepFailed(SOUNDINIT_FAILED, "DirectSoundCreate");
   }
   directSound = device;
+  if (SoundOutputIsSilent()) {
+    debugLog.Write("WindowsDX: No sound device could be opened; sound plays silently.\n");
+  }
   if (directSound->SetCooperativeLevel(window, DSSCL_NORMAL) != DS_OK) {
     directSound->Release();
     directSound = nullptr;

@@ -63,6 +63,7 @@ WinDX::WinDX()
       windowScale(1),
       started(false),
       failedCall(nullptr),
+      voiceStarts(0),
       failureKinds{},
       failureKindCount(0),
       drawRefusalLogged(false) {

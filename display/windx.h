@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "core/status.h"
+#include "draw/draw_target.h"
+#include "draw/glyph_cache.h"
+#include "draw/sprites.h"
 #include "platform/platform.h"
 
 class Image;
@@ -206,6 +209,47 @@ class WinDX {
   void SetColor(int32_t r, int32_t g, int32_t b);
   void BuildAddTable();  // Builds the 32 x 32 saturating add table in addTable.
 
+  // ---- shapes, sprites and sized text (display/draw_calls.cpp; the work is in draw/)
+  // Drawn into the locked back buffer, clipped to the clip rectangle, in a
+  // colour from ScreenColor. Coordinates are pixel centres. `alpha` 0..255
+  // mixes a filled shape over what is there (0: nothing, 255: the plain
+  // colour); each pixel of a shape is drawn once, and filled shapes follow the
+  // top-left rule, so shapes sharing an edge cover their union exactly once.
+  // Each returns false, drawing nothing, while the screen is not locked (also
+  // before Initialize and after CleanUp; one debug-log line per call the first
+  // time) or for arguments it refuses; true otherwise.
+  // A line with both end points, the same pixels in either direction.
+  bool DrawLine(int x1, int y1, int x2, int y2, uint16_t color);
+  // The outline of the box FillBox fills.
+  bool DrawBox(int x1, int y1, int x2, int y2, uint16_t color);
+  // Outlines; false for a negative radius or one above draw::kMaxRadius.
+  bool DrawCircle(int cx, int cy, int radius, uint16_t color);
+  bool DrawEllipse(int cx, int cy, int rx, int ry, uint16_t color);
+  // The inclusive box mixed at `alpha`, clipped to the clip rectangle.
+  bool FillBox(int x1, int y1, int x2, int y2, uint16_t color, int alpha);
+  // Every pixel centre within the radius (radii) of the centre.
+  bool FillCircle(int cx, int cy, int radius, uint16_t color, int alpha = 255);
+  bool FillEllipse(int cx, int cy, int rx, int ry, uint16_t color, int alpha = 255);
+  bool FillTriangle(int x1, int y1, int x2, int y2, int x3, int y3, uint16_t color,
+                    int alpha = 255);
+  // `points` points as x, y pairs in `xy`, filled by the even-odd rule.
+  bool FillPolygon(const int* xy, int points, uint16_t color, int alpha = 255);
+  // A part of an image, mirrored, scaled or turned (SpriteDraw), drawn in the
+  // mode the image was prepared for. Without options it draws exactly what
+  // DrawPlain, DrawMasked, DrawAlpha or DrawAdditive draws. An image not
+  // prepared for one of them sets IMAGEUSE_FAILED as those do.
+  bool DrawSprite(int x, int y, Image* image, const SpriteDraw& how = SpriteDraw());
+  // UTF-8 text in a line `size` pixels high (1..draw::kMaxTextSize) with the
+  // line box's top-left corner at (x, y), in the default font or `font`.
+  bool DrawText(int x, int y, const char* text, int size, uint16_t color);
+  bool DrawText(int x, int y, const char* text, int size, uint16_t color, const Font& font);
+  // The box from (x, y) that holds every pixel that DrawText lights; 0 x 0
+  // where DrawText would return false (but also before Initialize).
+  TextSize MeasureText(const char* text, int size) const;
+  TextSize MeasureText(const char* text, int size, const Font& font) const;
+  // The locked back buffer as the draw/ routines take it.
+  DrawTarget Target() const;
+
   // ---- sound (display/sound_playback.cpp)
   // Plays once (from the start unless resume); fills the buffer first when needed.
   platform::HRESULT Play(SoundX& sound, int resume);
@@ -213,10 +257,22 @@ class WinDX {
   platform::HRESULT PlayVolumePan(SoundX& sound, int resume, float volume, float pan);
   // Sets the play position to 0 (filling first when needed).
   platform::HRESULT Rewind(SoundX& sound);
-  void Stop(SoundX& sound);        // Stops a sound that has a buffer; nothing otherwise.
+  // Plays from the start and loops until Stop; volume 0..1 and pan -1..1 as
+  // PlayVolumePan takes them.
+  platform::HRESULT PlayLooping(SoundX& sound, float volume = 1, float pan = 0);
+  // Starts another voice of the sound from the start even while it plays:
+  // up to kSoundVoices at once, sharing the sound's samples; when all of them
+  // play, the one started longest ago is cut and starts over.
+  platform::HRESULT PlayOverlapping(SoundX& sound, float volume = 1, float pan = 0);
+  static constexpr int kSoundVoices = 8;
+  // Stops a sound that has a buffer, every voice of it; nothing otherwise.
+  void Stop(SoundX& sound);
   void FillBuffer(SoundX& sound);  // Creates the buffer when needed and copies the samples into it.
   // Registers a buffer for the sound in the shared format; its index.
   int32_t AddBuffer(SoundX& sound);
+  struct SoundVoices;
+  // The voices of the sound's buffer, or null when it has none.
+  SoundVoices* VoicesOf(const SoundX& sound);
 
   // ---- fields, in this order
   uint8_t* screen;                    // first byte of the locked back buffer
@@ -295,6 +351,15 @@ class WinDX {
   // log the first time in the run and returns false. Routines that need the
   // back buffer call it first and return their failure value when it is false.
   bool CanDraw(const char* what, bool needsLock = true);
+  // The voices PlayOverlapping plays a buffer with: the buffer and the
+  // duplicates made of it (sharing its samples), and when each was started.
+  struct SoundVoices {
+    platform::IDirectSoundBuffer* original = nullptr;  // the buffer they duplicate
+    platform::IDirectSoundBuffer* voices[kSoundVoices] = {};  // [0] is the original
+    uint64_t started[kSoundVoices] = {};                      // 0: never
+  };
+  std::vector<SoundVoices> soundVoices;  // for each registry index, its voices
+  uint64_t voiceStarts;  // voices started so far, to tell the oldest
 
  private:
   // Releases the back buffer, then the primary surface, where set.

@@ -208,11 +208,13 @@ void ShutDownAtExit() {
   // first, so that an exit from inside the teardown does not start it again.
   if (s.quit || getpid() != s.owner) return;
   s.quit = true;
+  StopSilentOutput(s.audio);
   if (s.audio.device != 0) {
     SDL_CloseAudioDevice(s.audio.device);
     s.audio.device = 0;
-    s.audio.sink = nullptr;
   }
+  s.audio.sink = nullptr;  // nothing opens the output again
+  s.audio.reopen = false;
   // Windows live on the display connection; once it is gone they are left to
   // the server's end, and no call may go to it.
   if (!s.displayGone) {
