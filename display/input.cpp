@@ -39,8 +39,9 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       Zorvo.windowY = HighHalf(lParam);
       break;
     case WM_SETFOCUS:
-      // Focus restarts presentation only once start-up has completed.
-      if (Zorvo.status == READY) {
+      // Focus restarts presentation once start-up has completed, also after a
+      // run-time failure was reported: the program goes on, and so do frames.
+      if (Zorvo.started) {
         Zorvo.active = 1;
         Zorvo.ViewUpdate();
       }

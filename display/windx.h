@@ -97,8 +97,10 @@ class WinDX {
   void Quit();
 
   // ---- presentation and screen access (display/present.cpp)
-  // Locks the back buffer and sets `screen`. On failure sets LOCK_FAILED,
-  // reports it and returns false; the caller must not draw or unlock then.
+  // Locks the back buffer and sets `screen`. A lost back buffer is restored
+  // and locked once more. On failure sets LOCK_FAILED, reports it the first
+  // time its kind (the lock's result) occurs and returns false; the caller
+  // must not draw or unlock then.
   bool LockScreen();
   // Zeroes every byte of every row of the locked back buffer.
   void ClearScreen();
@@ -107,6 +109,8 @@ class WinDX {
   // Shows the back buffer: a flip in full screen, a copy to the client area
   // in a window. Returns 1, or 0 when the blitter was busy or a lost surface
   // could not be restored. Presents nothing while inactive or not in front.
+  // A lost surface of either role is restored in both modes (tried again on
+  // each frame until it succeeds); in a window the first loss shows a box.
   int ViewUpdate();
   // Stores the inclusive clip rectangle of the draw routines, unchecked.
   void SetClip(int left, int top, int right, int bottom);
@@ -231,10 +235,15 @@ class WinDX {
 
   // ---- error reporting (display/errors.cpp, display/dx_results.cpp)
   // Shows the current `status` in a message box captioned "Zorvo" and writes
-  // its name to the debug log; changes nothing.
+  // its name to the debug log, naming `failedCall` when one is set; changes
+  // nothing.
   void ReportError();
-  // Sets `status` to `code`, then ReportError().
-  void SetError(int code);
+  // Sets `status` to `code` and `failedCall` to `call`, then ReportError().
+  void SetError(int code, const char* call = nullptr);
+  // A run-time failure of `call` with `result`: sets `status` to `code` and
+  // reports it (box and log) the first time this code, call and result occur
+  // together in the run; later ones of the same kind change only `status`.
+  void ReportFault(int code, const char* call, platform::HRESULT result);
   // Writes the description of a draw-device result code to the debug log;
   // a code without one writes nothing.
   void ReportDirectXResult(platform::HRESULT code);
@@ -405,6 +414,20 @@ class WinDX {
   int32_t wheelFrame;          // what MouseWheel reports during this frame
   GamepadState gamepads[platform::kMaxGamepads];  // each pad by its number
 
+  // Start-up has completed (the surfaces exist) and CleanUp has not run: a
+  // focus change may turn presentation back on, whatever `status` says.
+  bool started;
+  // The platform call whose failure set `status`, named in the report; null
+  // when the status is not a call's failure.
+  const char* failedCall;
+
+  // A start-up step's failure: `status` = `code`, `failedCall` = `call`; false.
+  bool StepFailed(int code, const char* call);
+  // True once the surfaces exist (and, with `needsLock`, the back buffer has
+  // been locked); otherwise writes `what` (the routine's name) to the debug
+  // log the first time in the run and returns false. Routines that need the
+  // back buffer call it first and return their failure value when it is false.
+  bool CanDraw(const char* what, bool needsLock = true);
   // The voices PlayOverlapping plays a buffer with: the buffer and the
   // duplicates made of it (sharing its samples), and when each was started.
   struct SoundVoices {
@@ -426,15 +449,27 @@ class WinDX {
   // result) to the debug log the first time its kind occurs, so a failure
   // that repeats every frame is written once.
   void LogPresentFailure(const char* operation, platform::HRESULT result);
+  // Restores whichever of the two surfaces is lost; true when neither is lost
+  // afterwards. Writes the first failed restore of each result to the log.
+  bool RestoreLostSurfaces();
+  // True the first time the kind (`kind`, `operation`, `result`) is seen in
+  // the run, and records it; false for a kind seen before. Kinds beyond the
+  // table's size count as seen, so nothing is reported without bound.
+  bool FirstOfKind(int kind, const char* operation, platform::HRESULT result);
 
-  // The kinds of presentation failure already written, for the whole run.
-  // Kinds beyond the table's size are not written at all.
-  struct PresentFailure {
+  // What FirstOfKind keeps apart: a log line, a lost surface (one report,
+  // whichever call meets the loss first), and status reports (kStatusKind
+  // plus the status code).
+  enum : int { kLogKind = 0, kLostKind = 1, kStatusKind = 16 };
+  // The kinds of failure already written or reported, for the whole run.
+  struct FailureKind {
+    int kind;  // what was done about it: a log line, a status report, a box
     const char* operation;
     platform::HRESULT result;
   };
-  PresentFailure presentFailures[16];
-  int32_t presentFailureCount;
+  FailureKind failureKinds[32];
+  int32_t failureKindCount;
+  bool drawRefusalLogged;  // CanDraw has written its line
 };
 
 // The one display context.

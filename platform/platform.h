@@ -269,6 +269,9 @@ BOOL OffsetRect(RECT* rect, int dx, int dy);
 BOOL ShowWindow(HWND window, int showCommand);
 // Non-zero on success.
 BOOL UpdateWindow(HWND window);
+// Non-zero while the window is shown (a ShowWindow other than SW_HIDE took
+// effect); 0 for a hidden window or one that does not exist.
+BOOL IsWindowVisible(HWND window);
 // The window that receives keyboard input, or null.
 HWND GetForegroundWindow();
 // Shows a modal message box and returns when it is closed (1, for OK).

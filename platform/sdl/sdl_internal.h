@@ -63,8 +63,8 @@ struct SdlWindow {
   SDL_Surface* surface = nullptr;
   int surfaceWidth = 0;
   int surfaceHeight = 0;
-  RECT drawnClient{};            // window: the client rectangle of the last frame drawn
-  int logicalWidth = 0;          // full screen: the size frames are scaled from
+  RECT drawnClient{};    // window: the client rectangle of the last frame drawn
+  int logicalWidth = 0;  // full screen: the size frames are scaled from
   int logicalHeight = 0;
   std::vector<int32_t> columns;  // scaled: source column of each column shown
   std::vector<uint32_t> row;     // scaled: one expanded source row
@@ -121,9 +121,12 @@ void StopSilentOutput(AudioState& audio);
 
 // Everything the backend keeps between calls.
 struct SdlState {
-  bool videoTried = false;   // the first attempt to start video was made
-  bool videoReady = false;   // SDL's video is running on a real display
-  bool quit = false;         // the backend was shut down at exit; do nothing more
+  bool videoTried = false;  // the first attempt to start video was made
+  bool videoReady = false;  // SDL's video is running on a real display
+  bool quit = false;        // the backend was shut down at exit; do nothing more
+  // The display connection broke (the X server went away): nothing may be
+  // sent on it again, and the exit-time shut-down leaves the windows alone.
+  volatile bool displayGone = false;
   pid_t owner = getpid();    // the process whose display connection and devices these are
   std::string wmClass;       // the window class SDL's video was started with, if ours
   bool userWmClass = false;  // the environment named a class before we did

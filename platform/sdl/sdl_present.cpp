@@ -11,6 +11,9 @@
 // texture, which is made again at the next present, and a window surface that
 // SDL makes again (after a resize) is cleared and filled whole.
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -55,13 +58,42 @@ bool EnsureTexture(SdlWindow* w, int width, int height) {
   return true;
 }
 
+// The file ZORVO_PRESENT_STATS names, emptied and opened for writing; null
+// when it is unset or cannot be used. Opened without waiting and taken only
+// when it is a plain file: a FIFO without a reader would block the first frame
+// for good, and a device is no place for statistics. Refusals say so on
+// standard error.
+std::FILE* OpenPresentStats() {
+  const char* path = std::getenv("ZORVO_PRESENT_STATS");
+  if (path == nullptr || path[0] == '\0') return nullptr;
+  const int fd = open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+  struct stat info;
+  if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::fprintf(stderr,
+                 "sdl: ZORVO_PRESENT_STATS (%s) is not a plain file that can be written; "
+                 "no statistics are written\n",
+                 path);
+    if (fd >= 0) close(fd);
+    return nullptr;
+  }
+  std::FILE* file = nullptr;
+  if (ftruncate(fd, 0) == 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) {
+    file = fdopen(fd, "w");
+  }
+  if (file == nullptr) {
+    std::fprintf(stderr,
+                 "sdl: ZORVO_PRESENT_STATS (%s) cannot be written; no statistics are "
+                 "written\n",
+                 path);
+    close(fd);
+  }
+  return file;
+}
+
 // ZORVO_PRESENT_STATS=FILE: a line "presents N path" every 30 presents, for
 // scripts that measure the cost of a presented frame from outside.
 void CountPresent(const SdlWindow* w) {
-  static std::FILE* stats = [] {
-    const char* path = std::getenv("ZORVO_PRESENT_STATS");
-    return path != nullptr && path[0] != '\0' ? std::fopen(path, "w") : nullptr;
-  }();
+  static std::FILE* stats = OpenPresentStats();
   const uint64_t presents = ++State().pacing.presents;
   if (stats != nullptr && presents % 30 == 0) {
     std::fprintf(stats, "presents %llu %s\n", static_cast<unsigned long long>(presents),
@@ -125,11 +157,20 @@ bool UploadArea(SdlWindow* w, const PixelView& view, int64_t left, int64_t top, 
 
 // What ZORVO_SDL_PRESENT asks for: 1 the window surface, 0 a renderer, -1
 // the backend's own choice.
+// Another value is named on standard error, once, and left to the backend.
 int PresentationWanted() {
   const char* value = std::getenv("ZORVO_SDL_PRESENT");
-  if (value == nullptr) return -1;
+  if (value == nullptr || value[0] == '\0') return -1;
   if (std::strcmp(value, "surface") == 0) return 1;
   if (std::strcmp(value, "renderer") == 0) return 0;
+  static bool told = false;
+  if (!told) {
+    told = true;
+    std::fprintf(stderr,
+                 "sdl: ZORVO_SDL_PRESENT is \"%s\", neither \"surface\" nor "
+                 "\"renderer\"; ignored\n",
+                 value);
+  }
   return -1;
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +31,7 @@ namespace {
 
 using testing_support::ReadFile;
 using testing_support::ScopedWorkDir;
+using testing_support::WriteFile;
 
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
@@ -620,8 +622,7 @@ TEST(SdlWindow, RunsCleanUnderValgrind) {
       {"SDL_AUDIODRIVER=dummy", "SDL_RENDER_DRIVER=software"}, dir.path(),
       dir.path() + "/stdout.txt", dir.path() + "/valgrind.txt");
   const std::string log = dir.path() + "/probe.log";
-  const bool framed =
-      WaitFor([&] { return HasLine(ReadFile(log), "frame"); }, 90);
+  const bool framed = WaitFor([&] { return HasLine(ReadFile(log), "frame"); }, 90);
   std::string window;
   if (framed) {
     window = Capture("xdotool search --onlyvisible --class '^Zorvo$' 2>/dev/null | head -1");
@@ -773,6 +774,67 @@ TEST(SdlWindow, AReportUpWhenTheDisplayGoesEndsTheProgram) {
   x.Shutdown();
   EXPECT_NE(probe.WaitExit(), -1) << "the probe is still running";
   EXPECT_TRUE(WaitFor([&] { return kill(-group, 0) != 0; }, 5)) << "the dialog's process is left";
+}
+
+// The X server going away under a running program (the desktop ends, a
+// remote display drops) ends it with a line on standard error and status 1;
+// it neither spins nor waits on the dead connection. Several trials, since
+// the fault this guards against showed in some runs only.
+TEST(SdlWindow, TheDisplayGoingAwayEndsARunningProgram) {
+  const struct {
+    const char* label;
+    bool windowManager;
+    std::vector<std::string> env;
+  } trials[] = {
+      {"window", false, {}},
+      {"window again", false, {}},
+      {"window again", false, {}},
+      {"window, desktop with a window manager", true, {}},
+      {"full screen", false, {"PROBE_FULLSCREEN=1"}},
+  };
+  for (const auto& trial : trials) {
+    SCOPED_TRACE(trial.label);
+    XServer x(trial.windowManager);
+    ASSERT_TRUE(x.ok());
+    ScopedWorkDir dir;
+    Probe probe(dir.path(), trial.env);
+    ASSERT_TRUE(probe.WaitLog("frame")) << probe.Stderr();
+    x.Shutdown();
+    EXPECT_EQ(probe.WaitExit(), 1) << probe.Stderr();
+    EXPECT_NE(probe.Stderr().find("sdl: the connection to the display was lost"), std::string::npos)
+        << probe.Stderr();
+  }
+}
+
+// Settings read from the environment: a statistics file that is a FIFO with
+// no reader (or a device) is refused with a line instead of blocking the first
+// frame; a plain file gets its lines; an unknown presentation path is named.
+TEST(SdlWindow, SettingsThatCannotBeUsedAreRefusedWithALine) {
+  XServer x(false);
+  ASSERT_TRUE(x.ok());
+  for (const char* target : {"fifo", "/dev/null"}) {
+    SCOPED_TRACE(target);
+    ScopedWorkDir dir;
+    std::string path = target;
+    if (path == "fifo") {
+      path = dir.path() + "/stats.fifo";
+      ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    }
+    Probe probe(dir.path(), {"ZORVO_PRESENT_STATS=" + path, "ZORVO_SDL_PRESENT=bogus"});
+    EXPECT_TRUE(probe.WaitLog("frame")) << probe.Stderr();
+    EXPECT_NE(probe.Stderr().find("sdl: ZORVO_PRESENT_STATS (" + path + ") is not a plain file"),
+              std::string::npos)
+        << probe.Stderr();
+    EXPECT_NE(probe.Stderr().find("sdl: ZORVO_SDL_PRESENT is \"bogus\""), std::string::npos)
+        << probe.Stderr();
+  }
+  ScopedWorkDir dir;
+  const std::string path = dir.path() + "/stats.txt";
+  WriteFile(path, "old contents that are replaced\n");
+  Probe probe(dir.path(), {"ZORVO_PRESENT_STATS=" + path});
+  EXPECT_TRUE(WaitFor([&] { return ReadFile(path).rfind("presents 30 ", 0) == 0; }))
+      << ReadFile(path) << probe.Stderr();
+  EXPECT_EQ(probe.Stderr().find("ZORVO_"), std::string::npos) << probe.Stderr();
 }
 
 // Without a display the probe does not fall back to an off-screen driver: it
