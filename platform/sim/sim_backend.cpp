@@ -34,6 +34,7 @@ class SimBackend final : public Backend {
   }
 
   void SetWindowScale(int scale) override { State().windowScale = scale; }
+  void SetWindowResizable(bool resizable) override { State().resizable = resizable; }
   double Seconds() override { return State().clock; }
 
   void PumpEvents() override { DeliverDueMessages(); }
@@ -90,6 +91,10 @@ bool Select() {
 
 int WindowScale() {
   return State().windowScale;
+}
+
+bool WindowResizable() {
+  return State().resizable;
 }
 
 void Reset() {
