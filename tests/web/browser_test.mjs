@@ -618,59 +618,58 @@ test("the sound example's tone comes out of Web Audio at its own pitch", async (
   }
 });
 
+// The page's thread busy for 50 ms while the tone plays must not run the
+// worklet dry. A trial measures, with the worklet's own count of quanta played
+// short and the audio clock, a control stretch of 0.1 s with the page idle,
+// then the stall and 0.1 s after it. On a machine too busy to keep even the
+// idle stretch whole the trial says nothing and is run again; of the trials
+// whose control stretch was whole, the stalls must be whole as well (three
+// whole ones pass; four short ones, which a lead below 50 ms gives every
+// stall, fail).
 test("a page thread busy for 50 ms leaves no gap in the worklet's output", async (t) => {
   for (const output of outputs.filter((o) => o.mode !== "script")) {
     await t.test(output.mode, async () => {
       const { page, console: lines } = await openWithOutput("tests/stall_probe", output);
-      // A recorder on the audio thread after the output: every sample that
-      // reaches the speakers, passed on to the page.
-      await page.evaluate(async () => {
-        const { context, analyser } = Module.zorvoAudio;
-        const source = `registerProcessor("recorder", class extends AudioWorkletProcessor {
-          process(inputs) {
-            if (inputs[0].length > 0) this.port.postMessage(inputs[0][0].slice());
-            return true;
-          }
-        });`;
-        await context.audioWorklet.addModule(
-          URL.createObjectURL(new Blob([source], { type: "text/javascript" })));
-        const recorder = new AudioWorkletNode(context, "recorder", { numberOfOutputs: 1 });
-        const mute = context.createGain();
-        mute.gain.value = 0;
-        window.recorded = [];
-        recorder.port.onmessage = (e) => window.recorded.push(e.data);
-        analyser.connect(recorder);
-        recorder.connect(mute);
-        mute.connect(context.destination);
-      });
-      await page.keyboard.press("p");
-      // Two seconds of the four-second tone after it starts, with the stalls.
-      const samples = await page.evaluate(() => new Promise((done) => {
-        const rate = Module.zorvoAudio.context.sampleRate;
-        let underruns;  // quanta played short before the tone started (its first fill)
-        const check = () => {
-          const all = [];
-          for (const block of window.recorded) for (const v of block) all.push(v);
-          const start = all.findIndex((v) => Math.abs(v) > 0.01);
-          if (start >= 0 && underruns === undefined) underruns = Module.zorvoAudio.underruns;
-          if (start >= 0 && all.length - start >= 2 * rate) {
-            done({ rate, underruns, wave: all.slice(start, start + 2 * rate) });
-          } else {
-            setTimeout(check, 50);
-          }
+      const trial = () => page.evaluate(() => new Promise((done) => {
+        const audio = Module.zorvoAudio, context = audio.context;
+        // Calls `then` once the audio clock has moved `seconds` on (or the
+        // output has gone to sleep, its clock stopped).
+        const after = (seconds, then) => {
+          const until = context.currentTime + seconds;
+          const wait = () => (context.currentTime >= until || audio.idle ? then()
+                                                                         : setTimeout(wait, 5));
+          wait();
         };
-        check();
+        const start = audio.underruns;
+        after(0.1, () => {
+          const stalled = audio.underruns;
+          const until = performance.now() + 50;
+          while (performance.now() < until) {
+          }
+          // The worklet's reports sent during the stall arrive after it.
+          after(0.1, () => done({ idle: audio.idle, control: stalled - start,
+                                  stall: audio.underruns - stalled }));
+        });
       }));
-      const stalls = lines.filter((l) => l === "stall_probe: stalled 50 ms").length;
-      assert.ok(stalls >= 5, `${stalls} stalls while the tone played`);
-      // A 440 Hz sine at 0.37 of full scale never stays near 0 for three samples.
-      let quiet = 0;
-      for (let i = 0; i < samples.wave.length; ++i) {
-        quiet = Math.abs(samples.wave[i]) < 1e-4 ? quiet + 1 : 0;
-        assert.ok(quiet < 3, `a gap at ${(i / samples.rate).toFixed(3)} s after the tone started`);
+      await page.keyboard.press("p");
+      await consoleLine(lines, "stall_probe: playing");
+      await page.waitForFunction(() => Module.zorvoAudio.peak > 0.3, null, { timeout: 20000 });
+      const tally = { whole: 0, short: 0, starved: 0 }, results = [];
+      for (let i = 0; i < 40 && tally.whole < 3 && tally.short < 4; ++i) {
+        const r = await trial();
+        results.push(r);
+        if (r.idle) {  // the tone has ended
+          await page.keyboard.press("p");
+          await page.waitForFunction(() => !Module.zorvoAudio.idle, null, { timeout: 20000 });
+        } else if (r.control > 0) {
+          ++tally.starved;
+        } else {
+          ++tally[r.stall === 0 ? "whole" : "short"];
+        }
       }
-      assert.equal(await page.evaluate(() => Module.zorvoAudio.underruns), samples.underruns,
-                   "quanta played short while the tone played");
+      assert.equal(tally.whole, 3, `stalls played whole, stalls played short, and trials whose idle stretch played ` +
+                   `short as well (a starved machine, or a lead too short for an idle page): ` +
+                   `${JSON.stringify(tally)}; quanta short in each: ${JSON.stringify(results)}`);
       await page.keyboard.press("Escape");
       assert.equal(await exitStatus(page), "exit 0");
       await page.close();

@@ -1,8 +1,6 @@
 // A program for the browser test of the sound output under a busy page: on
-// P it plays a 440 Hz tone of four seconds (written as a WAV file at run
-// time), and from then on every tenth frame keeps the page's thread busy for
-// 50 ms. Escape ends it.
-#include <emscripten.h>
+// P it plays a 440 Hz tone of twelve seconds (written as a WAV file at run
+// time); the test keeps the page's thread busy while it plays. Escape ends it.
 #include <zorvo.h>
 
 #include <cmath>
@@ -13,8 +11,6 @@
 namespace {
 
 SoundX tone;
-bool playing = false;
-int frames = 0;
 
 void Put16(std::FILE* f, uint32_t v) { std::fputc(v & 0xFF, f), std::fputc(v >> 8 & 0xFF, f); }
 void Put32(std::FILE* f, uint32_t v) { Put16(f, v & 0xFFFF), Put16(f, v >> 16); }
@@ -37,23 +33,16 @@ bool WriteTone(const char* path, double hz, double seconds) {
 
 void initialize() {
   Zorvo.Initialize(0, 160, 120);
-  if (!WriteTone("/tmp/tone.wav", 440, 4) || !tone.LoadFile("/tmp/tone.wav")) Zorvo.Quit();
+  if (!WriteTone("/tmp/tone.wav", 440, 12) || !tone.LoadFile("/tmp/tone.wav")) Zorvo.Quit();
 }
 
 void frame() {
   for (char c; (c = Zorvo.GetKey()) != 0;) {
-    if ((c == 'p' || c == 'P') && !playing) {
-      playing = true;
+    if (c == 'p' || c == 'P') {
       Zorvo.Play(tone, 0);
       std::printf("stall_probe: playing\n");
     }
   }
   if (Zorvo.KeyPressed(platform::VK_ESCAPE)) Zorvo.Quit();
-  if (playing && ++frames % 10 == 0) {
-    const double until = emscripten_get_now() + 50;
-    while (emscripten_get_now() < until) {
-    }
-    std::printf("stall_probe: stalled 50 ms\n");
-  }
   Zorvo.ViewUpdate();
 }
