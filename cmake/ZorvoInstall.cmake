@@ -17,6 +17,7 @@ set(ZORVO_PUBLIC_HEADERS
     core/status.h
     core/status_report.h
     display/app.h
+    display/replay.h
     display/screenshot.h
     display/windx.h
     draw/blit.h
@@ -34,6 +35,7 @@ set(ZORVO_PUBLIC_HEADERS
     math/vector.h
     platform/backend.h
     platform/platform.h
+    platform/recording.h
     platform/sim/sim.h
     sound/sound_x.h)
 

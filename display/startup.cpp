@@ -4,6 +4,7 @@
 #include "core/debug_log.h"
 #include "display/windx.h"
 #include "platform/backend.h"
+#include "platform/recording.h"
 
 using namespace platform;
 
@@ -24,8 +25,9 @@ bool WinDX::Initialize(int fullscreenRequest, int xres, int yres) {
   debugLog.Open("debug.txt");
   debugLog.Write("WindowsDX: Initialization started.\n", "");
 
+  ArmRecordingFromEnvironment();
   // Seconds() and the first frame's time count from here.
-  startSeconds = CurrentBackend().Seconds();
+  startSeconds = ReadClock();
   frameStartSeconds = startSeconds;
   clockStarted = true;
 
@@ -40,6 +42,7 @@ bool WinDX::Initialize(int fullscreenRequest, int xres, int yres) {
 
   if (!StartDirectSound()) return false;
 
+  OpenRecording();
   debugLog.Write("WindowsDX: Initialization finished OK.\n", "");
   return true;
 }

@@ -2,11 +2,14 @@
 // zorvo_main and the program runs on the sim backend, with nothing shown and
 // nothing waiting, for a fixed number of frames.
 //
-//   program [--frames N] [--type TEXT] [--screenshot FILE.tif]
+//   program [--frames N] [--type TEXT] [--replay FILE] [--screenshot FILE.tif]
 //
 //   --frames N         frames to run (default 10); the application may end
 //                      sooner through Quit or by closing its window
 //   --type TEXT        characters typed into the window before the first frame
+//   --replay FILE      runs the recording FILE (Zorvo.Record, ZORVO_RECORD):
+//                      its input and clock, as many frames as it holds unless
+//                      --frames says fewer
 //   --screenshot FILE  after the last frame, saves the back buffer with
 //                      SaveScreenshot
 //
@@ -18,8 +21,10 @@
 //
 // Exit status: 0 after the frames ran; 255 when start-up failed (the status is
 // reported as usual); 2 when the run showed a message box (a status report,
-// a wrong image purpose, a missing file); 3 when the screenshot failed; 1 for
-// a bad command line.
+// a wrong image purpose, a missing file); 3 when the screenshot failed; 4 when
+// the recording was refused (not a recording, a newer format, another
+// back-buffer size) or damaged (replayed up to the damage); 1 for a bad
+// command line.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +41,9 @@ using namespace platform;
 namespace {
 
 int Usage(const char* program) {
-  std::fprintf(stderr, "usage: %s [--frames N] [--type TEXT] [--screenshot FILE.tif]\n", program);
+  std::fprintf(stderr,
+               "usage: %s [--frames N] [--type TEXT] [--replay FILE] [--screenshot FILE.tif]\n",
+               program);
   return 1;
 }
 
@@ -52,14 +59,19 @@ int main(int argc, char** argv) {
   long frames = 10;
   const char* screenshot = nullptr;
   const char* typed = nullptr;
+  const char* replay = nullptr;
+  bool framesGiven = false;
   for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
     if (std::strcmp(argv[i], "--frames") == 0 && hasValue) {
       char* end = nullptr;
       frames = std::strtol(argv[++i], &end, 10);
       if (*end != '\0' || frames < 0 || frames > 1000000) return Usage(argv[0]);
+      framesGiven = true;
     } else if (std::strcmp(argv[i], "--screenshot") == 0 && hasValue) {
       screenshot = argv[++i];
+    } else if (std::strcmp(argv[i], "--replay") == 0 && hasValue) {
+      replay = argv[++i];
     } else if (std::strcmp(argv[i], "--type") == 0 && hasValue) {
       typed = argv[++i];
     } else {
@@ -72,6 +84,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (typed != nullptr) sim::TypeText(typed, 1);
+  std::string damage;
+  if (replay != nullptr) {
+    int recorded = 0;
+    if (!sim::ScriptRecording(replay, &damage, &recorded)) {
+      std::fprintf(stderr, "%s: replay refused: %s\n", argv[0], damage.c_str());
+      return 4;
+    }
+    if (!damage.empty()) std::fprintf(stderr, "%s: %s; replaying up to there\n", argv[0], damage.c_str());
+    if (!framesGiven || recorded < frames) frames = recorded;
+  }
 
   Zorvo.instance = nullptr;
   Zorvo.showCommand = SW_SHOWNORMAL;
@@ -111,6 +133,12 @@ int main(int argc, char** argv) {
   if (!sim::MessageBoxes().empty()) {
     PrintMessageBoxes();
     result = 2;
+  }
+  if (!sim::ReplayProblem().empty()) {
+    std::fprintf(stderr, "%s: replay refused: %s\n", argv[0], sim::ReplayProblem().c_str());
+    if (result == 0) result = 4;
+  } else if (!damage.empty() && result == 0) {
+    result = 4;
   }
   std::printf("%ld frames run%s\n", ran, ended ? " (the application ended itself)" : "");
   return result;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/backend.h"
+#include "platform/recording.h"
 #include "platform/shared_internal.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_internal.h"
@@ -34,9 +35,12 @@ class SimBackend final : public Backend {
   }
 
   void SetWindowScale(int scale) override { State().windowScale = scale; }
-  double Seconds() override { return State().clock; }
+  double Seconds() override { return ReadSimClock(); }
 
-  void PumpEvents() override { DeliverDueMessages(); }
+  void PumpEvents() override {
+    RunFrameHook();
+    DeliverDueMessages();
+  }
   void QueueEmpty() override { NoteFrame(); }
   HWND ForegroundWindow() override { return Foreground(); }
 
@@ -96,6 +100,7 @@ void Reset() {
   CloseSimAudio();
   State() = SimState{};
   ResetSharedState();
+  ResetRecording();
 }
 
 }  // namespace platform::sim

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -58,11 +59,21 @@ struct SimState {
   double frameStep = 1.0 / 60;
   int windowScale = 1;  // as the program last asked for it
 
+  // A scripted recording: the clock readings of each frame, taken in order,
+  // the back-buffer size it asks for, and why it was refused at start.
+  bool replaying = false;
+  std::map<int, std::deque<double>> replayClock;
+  int replayWidth = 0, replayHeight = 0;
+  std::string replayProblem;
+  std::function<void(int)> frameHook;
+  int hookedFrames = 0;  // frames the hook was called for
+
   // Records.
   std::vector<MessageBoxRecord> messageBoxes;
   int presentCount = 0;
   Snapshot desktop;
   Snapshot front;
+  bool frontLast = false;  // the last presentation was a flip
 
   // Sound. `sink` is read by PullAudio under `audioMutex`.
   AudioFormat audioFormat{44100, 2};
@@ -82,6 +93,10 @@ HRESULT TakeFault(const char* operation);
 void DeliverDueMessages();
 void NoteFrame();
 HWND Foreground();
+
+// sim_replay.cpp
+double ReadSimClock();
+void RunFrameHook();
 
 // sim_records.cpp
 void RecordMessageBox(HWND owner, const char* text, const char* caption, UINT type);

@@ -29,11 +29,13 @@ void RecordMessageBox(HWND owner, const char* text, const char* caption, UINT ty
 
 void RecordDesktop(const PixelView& desktop, const RECT& changed) {
   ++State().presentCount;
+  State().frontLast = false;
   Copy(desktop, changed, &State().desktop);
 }
 
 void RecordFront(const PixelView& front) {
   ++State().presentCount;
+  State().frontLast = true;
   Copy(front, RECT{0, 0, front.width, front.height}, &State().front);
 }
 
