@@ -120,7 +120,10 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT re
   }
   if (s.quitRequested && QuitMatches(window, filterMin, filterMax)) {
     if (msg != nullptr) *msg = {nullptr, WM_QUIT, static_cast<WPARAM>(s.quitCode), 0};
-    if (remove) s.quitRequested = false;
+    if (remove) {
+      s.quitRequested = false;
+      FlushRecording();  // the loop ends here
+    }
     return 1;
   }
   NoteQueueEmpty();

@@ -17,6 +17,10 @@ struct RecorderState {
   std::string pending;  // lines kept before the file is open
   int frames = 0;       // frames started: the queue found empty
   StartCheck startCheck = nullptr;
+  // A program that returns from main without closing the file keeps its end.
+  ~RecorderState() {
+    if (file != nullptr) std::fclose(file);
+  }
 };
 
 RecorderState& State() {
@@ -105,10 +109,14 @@ void NoteMessageTaken(const MSG& message, bool input) {
 }
 
 void NoteQueueEmpty() {
-  RecorderState& s = State();
-  ++s.frames;
+  ++State().frames;
   // What the last frame and the messages before this one did is on disk
   // before this frame runs, so a crash in it loses nothing recorded.
+  FlushRecording();
+}
+
+void FlushRecording() {
+  RecorderState& s = State();
   if (s.file != nullptr && std::fflush(s.file) != 0) {
     std::fprintf(stderr, "Zorvo: recording to %s stopped: the file cannot be written\n",
                  s.path.c_str());

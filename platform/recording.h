@@ -105,6 +105,8 @@ void SetStartCheck(StartCheck check);
 // the ones the layer or the program made itself), and the queue found empty.
 void NoteMessageTaken(const MSG& message, bool input);
 void NoteQueueEmpty();
+// Puts what was recorded on disk (the queue does when it hands out WM_QUIT).
+void FlushRecording();
 // Returns the recorder to its start (the sim backend's Reset).
 void ResetRecording();
 
