@@ -18,33 +18,20 @@ check=$3
 work=$(mktemp -d "${TMPDIR:-/tmp}/coin-chase-window.XXXXXX")
 xvfb="" wm="" pid="" watchdog=""
 cleanup() {
-  [ -n "$watchdog" ] && kill "$watchdog" 2>/dev/null
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  wait 2>/dev/null
+  stop_processes "$watchdog" "$pid" "$wm" "$xvfb"
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*"
-  for f in "$work"/xvfb.log "$work"/openbox.log "$work"/game.log "$work"/debug.txt; do
-    [ -f "$f" ] && { echo "--- $f"; cat "$f"; }
-  done
+  show_logs "$work"/xvfb.log "$work"/openbox.log "$work"/game.log "$work"/debug.txt
   exit 1
 }
 
 source "$(dirname "$0")/../../scripts/xserver.sh"
 start_xvfb "$work" || fail "Xvfb did not start"
-script=$$
-(
-  while kill -0 "$script" 2>/dev/null; do sleep 1; done
-  [ "$(cat "/proc/$xvfb/comm" 2>/dev/null)" = Xvfb ] && kill "$xvfb"
-  sleep 1
-  rm -rf "$work"
-) >/dev/null 2>&1 &
-watchdog=$!
+watch_script "$work"
 start_openbox "$work" || fail "openbox did not start"
 
 cp "$data/coin.png" "$data/coin.wav" "$work/"
@@ -54,13 +41,7 @@ cd "$work"
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=sound.raw ZORVO_SCALE=1 ZORVO_RECORD=run.zrec \
   "$game" >game.log 2>&1 &
 pid=$!
-window=""
-find_window() {
-  window=$(xdotool search --onlyvisible --class Zorvo 2>/dev/null | head -n 1)
-  [ -n "$window" ] || ! kill -0 "$pid" 2>/dev/null
-}
-wait_for 200 find_window
-[ -n "$window" ] || fail "the game opened no window"
+wait_for_zorvo_window "$pid" || fail "the game opened no window"
 xdotool windowfocus --sync "$window" >/dev/null 2>&1 || true
 
 title() { xprop -id "$window" WM_NAME 2>/dev/null | sed -n 's/.*= "\(.*\)"$/\1/p'; }
