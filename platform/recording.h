@@ -8,18 +8,23 @@
 //   zorvo-recording 1             format version (readers refuse a newer one)
 //   library 0.1.0                 the library that wrote it
 //   back-buffer 320 240           the program's back-buffer size
-//   clock 0 0x0p+0 *9a3f01c2      a clock reading in frame 0 (start-up)
-//   message 1 100 27 1 *0c5d7e11  WM_KEYDOWN (0x100), wParam 0x27, lParam 0x1,
-//                                 taken from the queue before frame 1
-//   clock 1 0x1.1111111111111p-6 *...
+//   clock 0 0x0p+0 *e6e62bdc      a clock reading in frame 0 (start-up)
+//   message 1 100 27 1 *e0eb77f4  WM_KEYDOWN (0x100), wParam 0x27 (VK_RIGHT),
+//                                 lParam 0x1, taken from the queue before frame 1
+//   clock 1 0x1.1111111111111p-6 *e79bf5f7   frame 1 began at 1/60 s
 //
 // Numbers in a message line are hexadecimal (wParam and lParam as their 64
 // bits); a clock reading is a C hexadecimal floating-point number, so it reads
 // back exactly. Frames count as the sim backend counts them: frame n starts
 // when the queue is found empty for the n-th time; what is taken before that
-// belongs to frame n, what is read while it runs too. Every record line ends
-// in `*` and eight hexadecimal digits, a 32-bit FNV-1a hash of the bytes
-// before the space that precedes the `*`, so a changed byte is found.
+// belongs to frame n, what is read while it runs too. Messages that the
+// layer makes itself (the characters the translate step adds for keys) or
+// that a window procedure posts are not recorded: the replayed program makes
+// them again. (One that the program posts from its frame function cannot be
+// told from input and is recorded, so a replay delivers it twice.) Every
+// record line ends in `*` and eight hexadecimal digits, a 32-bit FNV-1a hash
+// of the bytes before the space that precedes the `*`, so a changed byte is
+// found.
 //
 // The shared layer records (platform/recorder.cpp); the reader below is what
 // replay uses and what the fuzz target runs.
