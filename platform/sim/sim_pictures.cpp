@@ -188,7 +188,7 @@ PictureMatch MatchesPicture(const std::string& path, Tolerance tolerance) {
   const bool haveApproved = ReadPng(path, &approved, &why);
   if (haveApproved && (approved.width != actual.width || approved.height != actual.height)) {
     why = path + " is " + std::to_string(approved.width) + " x " +
-          std::to_string(approved.height) + ", the " + frame + " presented is " +
+          std::to_string(approved.height) + ", the picture presented " +
           std::to_string(actual.width) + " x " + std::to_string(actual.height);
   }
   if (!why.empty()) {

@@ -135,7 +135,7 @@ TEST_F(Pictures, NoApprovedPictureOrAnotherSizeIsAMismatchThatKeepsTheActual) {
         if (frame == 1) size = sim::MatchesPicture("shot.png").message;
       },
       40);
-  EXPECT_NE(size.find("shot.png is 32 x 16, the frame 1 presented is 40 x 16; the frame 1 "
+  EXPECT_NE(size.find("shot.png is 32 x 16, the picture presented 40 x 16; the frame 1 "
                       "presented is in shot.actual.png"),
             std::string::npos)
       << size;
