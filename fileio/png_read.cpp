@@ -89,8 +89,15 @@ bool Decode(const uint8_t* bytes, size_t size, uint64_t maxPixels, Image& out, s
 
   // Alpha from an alpha channel, or from a transparency chunk (a palette's
   // alphas, or one colour of a grey or RGB image that is transparent).
+  // Reading it reads every chunk before the image data: an error there
+  // (other than there being no such chunk) is the file's, and the reason to
+  // give, since every later call only reports the decoder's dead state.
   spng_trns trns{};
-  const bool hasTrns = spng_get_trns(ctx.get(), &trns) == 0;
+  error = spng_get_trns(ctx.get(), &trns);
+  if (error != 0 && error != SPNG_ECHUNKAVAIL) {
+    return Fail(why, "PNG file is damaged or truncated.", error);
+  }
+  const bool hasTrns = error == 0;
   const bool hasAlpha = ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
                         ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA || hasTrns;
 

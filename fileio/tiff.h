@@ -5,12 +5,16 @@
 // The reader takes the first image file directory of a file in either byte
 // order: grey, RGB or palette (1 to 8-bit indices), with or without an alpha
 // sample (associated alpha is divided out), samples of 8, 16, 32 or 64 bits
-// or 1, 2 or 4-bit grey, in strips stored uncompressed, PackBits, LZW or
-// Deflate compressed. Anything else (tiles, separate planes, other colour
-// spaces, floating-point samples, JPEG, pre-6.0 LZW...) and any file whose
-// directory, strips or sizes do not fit in the file is refused with one line
-// on standard output, before the image is touched. Reading a file never ends
-// the program.
+// or 1, 2 or 4-bit grey, stored in strips or tiles (tiles may overhang the
+// image's right and bottom edges), with every sample of a pixel together or
+// each sample in a plane of its own (PlanarConfiguration 2), uncompressed,
+// PackBits, LZW or Deflate compressed. Uncompressed strips or tiles need no
+// byte counts: without them their sizes follow from the layout (after a
+// warning line). Anything else (other colour spaces, floating-point samples,
+// JPEG, pre-6.0 LZW, compressed data without byte counts...) and any file
+// whose directory, strips, tiles or sizes do not fit in the file is refused
+// with one line on standard output, before the image is touched. Reading a
+// file never ends the program.
 //
 //   Image dot;
 //   TiffFile tiff;
@@ -85,10 +89,10 @@ class TiffFile {
   int32_t greyBits;         // bits of the grey sample
   int32_t compression;      // Compression (1: none)
   int32_t photometric;      // PhotometricInterpretation
-  int32_t stripCount;       // number of strips
+  int32_t stripCount;       // number of strips, or of tiles, in every plane together
   int32_t stripOffsets;     // StripOffsets value (or offset of its array)
   int32_t stripByteCounts;  // StripByteCounts value (or offset of its array)
-  int32_t rowsPerStrip;     // RowsPerStrip
+  int32_t rowsPerStrip;     // RowsPerStrip (TileLength of a tiled file)
   int32_t bitsPerPixel;     // sum of the sample widths read; the sample width to write
   int32_t rowLength;        // bytes of one raw row
   const char* refusal;      // the line of the last LoadTiff's refusal, or null
@@ -109,8 +113,10 @@ class TiffFile {
   bool DecideLayout(Reader& reader);
   bool ReadPalette(Reader& reader, uint32_t samples, uint32_t depth);
   bool SetUpImage(Reader& reader);
-  bool CheckStrips(Reader& reader);
-  bool DecodeStrips(Reader& reader);
+  bool CheckChunks(Reader& reader);
+  bool DecodeChunks(Reader& reader);
+  void PutChunk(Reader& reader, const uint8_t* in, int plane, uint64_t x0, uint64_t y0,
+                uint64_t rows);
   bool ReadStrips(Reader& reader);
   bool ReadStrip(Reader& reader, uint32_t offset, uint64_t firstRow);
   void ConvertRow(Reader& reader, const uint8_t* in, uint64_t row);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/debug_log.h"
+#include "sound/frame_counts_internal.h"
 #include "sound/sound_x.h"
 
 namespace {
@@ -204,23 +205,42 @@ bool SoundX::LoadFile(const char* path) {
 
   std::vector<int16_t> samples;
   std::string why;
-  uint8_t* block = nullptr;
   try {
     if (!ReadSamples(file.get(), info, outChannels, maxFrames, samples, why)) {
       return Refuse(path, why);
     }
-    block = new uint8_t[samples.size() * sizeof(int16_t)];
   } catch (const std::bad_alloc&) {
     return Refuse(path, "Not enough memory for the samples.");
   }
-  const sf_count_t total = static_cast<sf_count_t>(samples.size()) / outChannels;
-  if (info.frames != SF_COUNT_MAX && total < info.frames) {
+  sf_count_t total = static_cast<sf_count_t>(samples.size()) / outChannels;
+  // What the file says it holds. The library decodes every block it can
+  // start, also one the data chunk ends inside, and shrinks its own count of
+  // a file cut short to what the file holds; the chunks tell both.
+  const frame_counts::Counts counts = frame_counts::Read(path);
+  sf_count_t expected = info.frames != SF_COUNT_MAX ? info.frames : 0;
+  if (counts.known) expected = counts.stated;
+  if (counts.known && counts.blocks) {
+    sf_count_t limit = counts.present;
+    if (counts.fact && counts.stated < limit) limit = counts.stated;
+    if (total > limit) {
+      const std::string line = std::string("SoundX::LoadFile: ") + path + ": " +
+                               std::to_string(total - limit) + " decoded frames lie past the " +
+                               std::to_string(limit) + " the file holds and are dropped.\n";
+      debugLog.Write(line.c_str());
+      total = limit;
+      samples.resize(static_cast<size_t>(total) * outChannels);
+    }
+  }
+  if (total == 0) return Refuse(path, "The sound file holds no samples.");
+  if (total < expected) {
     const std::string line = std::string("SoundX::LoadFile: ") + path +
                              ": (Warning only) The file ends early; only the samples present "
                              "are read.\n";
     debugLog.Write(line.c_str());
   }
   const size_t bytes = samples.size() * sizeof(int16_t);
+  uint8_t* block = new (std::nothrow) uint8_t[bytes];
+  if (block == nullptr) return Refuse(path, "Not enough memory for the samples.");
   std::memcpy(block, samples.data(), bytes);
 
   TakeSamples(block, static_cast<int32_t>(bytes), static_cast<int32_t>(total),

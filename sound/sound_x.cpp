@@ -164,8 +164,8 @@ bool SoundX::LoadWav(const char* name) {
   return true;
 }
 
-void SoundX::TakeSamples(uint8_t* samples, int32_t bytes, int32_t frameCount,
-                         uint16_t channelCount, uint16_t sampleBits, int32_t sampleRate) {
+void SoundX::TakeSamples(uint8_t* samples, int32_t bytes, int32_t frameCount, uint16_t channelCount,
+                         uint16_t sampleBits, int32_t sampleRate) {
   delete[] data;
   data = samples;
   dataBytes = bytes;

@@ -44,7 +44,10 @@ class SoundX {
   // in the debug log when the file is missing, not a sound file, damaged,
   // empty, or longer than 256 MiB of 16-bit samples; the sound is
   // then left exactly as it was. A file that ends before the length its
-  // header gives loads the samples it holds (logged as a warning).
+  // header gives loads the samples it holds (logged as a warning). A WAV file
+  // of samples coded in blocks (GSM 6.10, IMA or MS ADPCM) ends where its
+  // fact chunk says, or with the last whole block of its data chunk; frames
+  // decoded past that are dropped (logged).
   bool LoadFile(const char* path);
   // Shortens the sound to `seconds` when it is longer than that; an equal or
   // greater length, or a sound without data, is left as it is.

@@ -262,7 +262,6 @@ TEST_F(LoadImageTest, WhatCannotBeLoadedLeavesTheImageAsItWas) {
   Shell("convert " + kAlphaSource + " PNG32:good.png");
   Shell("convert " + kAlphaSource + " -depth 8 -compress none good.tif");
   Shell("convert " + kColourSource + " -compress jpeg jpeg.tif");
-  Shell("convert " + kColourSource + " -define tiff:tile-geometry=16x16 -compress none tiled.tif");
   Shell("convert " + kColourSource + " picture.gif");
   const std::string png = ReadFile("good.png");
   const std::string tif = ReadFile("good.tif");
@@ -304,7 +303,6 @@ TEST_F(LoadImageTest, WhatCannotBeLoadedLeavesTheImageAsItWas) {
       {"half.tif", tif.substr(0, tif.size() / 2), true},
       {"header.tif", tif.substr(0, 8), true},
       {"jpeg.tif", "", false},
-      {"tiled.tif", "", false},
       {"grey3.tif", grey3, true},
       {"five-samples.tif", tiff_builder::Build(fiveSamples), true},
   };
@@ -327,6 +325,60 @@ TEST_F(LoadImageTest, WhatCannotBeLoadedLeavesTheImageAsItWas) {
   EXPECT_EQ(Boxes(), 0u);
   EXPECT_NE(ReadFile("debug.txt").find("LoadImage: missing.png: File not found."),
             std::string::npos);
+}
+
+// A chunk of `type` holding `data`, with its length and CRC.
+std::string Chunk(const std::string& type, const std::string& data) {
+  std::string chunk;
+  for (int i = 0; i < 4; ++i) chunk += static_cast<char>(data.size() >> (24 - 8 * i));
+  const std::string body = type + data;
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size());
+  chunk += body;
+  for (int i = 0; i < 4; ++i) chunk += static_cast<char>(crc >> (24 - 8 * i));
+  return chunk;
+}
+
+// A damaged chunk before the image data is refused with what is wrong with
+// it, not with the decoder's later complaint about its own dead state.
+TEST_F(LoadImageTest, ADamagedPngIsRefusedWithItsFirstError) {
+  Shell("convert " + kColourSource + " -colors 8 PNG8:palette.png");
+  const std::string png = ReadFile("palette.png");
+  const size_t afterHeader = 8 + 25;  // the signature, and the IHDR chunk
+  const size_t palette = png.find("PLTE") - 4;
+  ASSERT_LT(palette, png.size());
+  const size_t paletteLength =
+      (static_cast<uint8_t>(png[palette + 2]) << 8) | static_cast<uint8_t>(png[palette + 3]);
+  std::string badCrc = png;
+  badCrc[palette + 8 + paletteLength] ^= 0x5A;
+  const std::string text = Chunk("tEXt", "Comment" + std::string(1, '\0') + "hello");
+  const std::string huge =
+      Chunk("tEXt", "Comment" + std::string(1, '\0') + std::string(17 << 20, 'x'));
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"cut-in-text.png", png.substr(0, afterHeader) + text.substr(0, 10), "end of stream"},
+      {"cut-in-palette.png", png.substr(0, palette + 12), "end of stream"},
+      {"palette-crc.png", badCrc, "invalid chunk checksum"},
+      {"huge-text.png", png.substr(0, afterHeader) + huge + png.substr(afterHeader),
+       "reached chunk/cache limits"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(c.name, c.bytes);
+    Image image;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(LoadImage(c.name, image, DRAW_PLAIN));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("LoadImage: ") + c.name +
+                                                          ": PNG file is damaged or truncated (" +
+                                                          c.reason + ").\n");
+  }
+  // A good text chunk there is no error, and a file without a transparency
+  // chunk loads.
+  WriteFile("with-text.png", png.substr(0, afterHeader) + text + png.substr(afterHeader));
+  Image image;
+  EXPECT_TRUE(LoadImage("with-text.png", image, DRAW_PLAIN));
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -350,6 +349,7 @@ TEST_F(TiffReadTest, UntrustworthyFilesAreRefusedAndLeaveTheImage) {
       {"no version", "II\x2a", "Load:Tiff: File ended early; the image is incomplete.\n"},
       {"RowsPerStrip 0", Build(rowsZero), "Load:Tiff: RowsPerStrip of 0 is not valid.\n"},
       {"no width", with(base, 0, 0), "Load:Tiff: Image size is not valid.\n"},
+      {"no height, one strip", with(base, 1, 0), "Load:Tiff: Image size is not valid.\n"},
       {"negative height", with(base, 1, 0x80000000u), "Load:Tiff: Image size is not valid.\n"},
       {"row too long", with(base, 0, 30000), "Load:Tiff: Rows are longer than the row buffer.\n"},
       {"bilevel row too long", with(tiff_builder::Image(false, 8, 1, 1, 1, Str({1})), 0, 65544),

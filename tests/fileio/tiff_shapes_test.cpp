@@ -69,6 +69,17 @@ void Reverse(const std::string& path) {
   WriteFile(path, b);
 }
 
+// The value of every entry of `tag` (a single SHORT or LONG) set to `value`.
+void SetValue(const std::string& path, uint16_t tag, uint32_t value) {
+  std::string b = ReadFile(path);
+  std::vector<RawEntry> entries = Entries(b);
+  for (RawEntry& e : entries) {
+    if (e.tag == tag) e.value = value;
+  }
+  PutEntries(b, entries);
+  WriteFile(path, b);
+}
+
 // StripOffsets and StripByteCounts as SHORT values: two fit in the value
 // field, more go to a new array at the end of the file.
 void ShortStripArrays(const std::string& path) {
@@ -101,9 +112,15 @@ void ShortStripArrays(const std::string& path) {
 
 struct Shape {
   const char* name;
-  const char* make;     // shell command writing <name>.tif from the sources
-  const char* refusal;  // null: loads as libtiff decodes it
+  const char* make;                 // shell command writing <name>.tif from the sources
+  const char* refusal;              // null: loads as libtiff decodes it
+  const char* warning = "";         // what a load prints
+  const char* reference = nullptr;  // the file libtiff decodes, when not <name>.tif
 };
+
+constexpr const char* kNoByteCounts =
+    "Load:Tiff: (Warning only) TIFF directory is missing required \"StripByteCounts\" field, "
+    "calculating from imagelength.\n";
 
 // The sources: uncompressed, one strip, little-endian.
 const char* const kSources[] = {
@@ -146,10 +163,62 @@ const Shape kShapes[] = {
     {"fill-order-2-deflate", "tiffcp -f lsb2msb -c zip grey8.tif fill-order-2-deflate.tif",
      nullptr},
     {"fill-order-2-lzw", "tiffcp -f lsb2msb -c lzw rgb16.tif fill-order-2-lzw.tif", nullptr},
-    {"tiled", "tiffcp -t -w 16 -l 16 rgb8.tif tiled.tif",
-     "Load:Tiff: Tiled images are not supported.\n"},
-    {"separate-planes", "tiffcp -p separate rgb8.tif separate-planes.tif",
-     "Load:Tiff: Separate sample planes are not supported.\n"},
+    // Tiles, overhanging the right and bottom edges, under every compression.
+    {"tiled", "tiffcp -t -w 16 -l 16 rgb8.tif tiled.tif", nullptr},
+    {"tiled-mm-wide", "tiffcp -B -t -w 64 -l 16 rgb16.tif tiled-mm-wide.tif", nullptr},
+    {"tiled-packbits", "tiffcp -c packbits -t -w 32 -l 16 rgba8.tif tiled-packbits.tif", nullptr},
+    {"tiled-lzw-grey", "tiffcp -c lzw -t -w 128 -l 128 grey8.tif tiled-lzw-grey.tif", nullptr},
+    {"tiled-lzw-predictor", "tiffcp -c lzw:2 -t -w 16 -l 32 rgba8.tif tiled-lzw-predictor.tif",
+     nullptr},
+    {"tiled-deflate-predictor-mm16",
+     "tiffcp -B -c zip:2 -t -w 16 -l 16 rgb16.tif tiled-deflate-predictor-mm16.tif", nullptr},
+    {"tiled-deflate-large", "tiffcp -c zip -t -w 64 -l 48 large.tif tiled-deflate-large.tif",
+     nullptr},
+    {"tiled-bilevel", "tiffcp -c packbits -t -w 16 -l 16 bilevel.tif tiled-bilevel.tif", nullptr},
+    {"tiled-grey16", "tiffcp -t -w 32 -l 16 grey16.tif tiled-grey16.tif", nullptr},
+    {"tiled-fill-order-2",
+     "tiffcp -f lsb2msb -c lzw -t -w 16 -l 16 greya.tif "
+     "tiled-fill-order-2.tif",
+     nullptr},
+    // Separate sample planes, in strips and in tiles.
+    {"separate-planes", "tiffcp -p separate rgb8.tif separate-planes.tif", nullptr},
+    {"separate-grey-alpha", "tiffcp -p separate greya.tif separate-grey-alpha.tif", nullptr},
+    {"separate-rgba-strips-mm", "tiffcp -B -p separate -r 5 rgba8.tif separate-rgba-strips-mm.tif",
+     nullptr},
+    {"separate-rgb16-lzw-predictor",
+     "convert rgb16.tif -interlace plane -compress lzw -define tiff:predictor=2 -define "
+     "tiff:rows-per-strip=4 separate-rgb16-lzw-predictor.tif",
+     nullptr},
+    {"separate-rgba-deflate", "tiffcp -p separate -c zip rgba8.tif separate-rgba-deflate.tif",
+     nullptr},
+    {"separate-tiled", "tiffcp -p separate -c packbits -t -w 16 -l 16 rgba8.tif separate-tiled.tif",
+     nullptr},
+    {"separate-tiled-large",
+     "tiffcp -p separate -t -w 128 -l 32 large.tif "
+     "separate-tiled-large.tif",
+     nullptr},
+    // StripByteCounts left out: computed for stored strips, needed for compressed ones.
+    {"no-byte-counts", "cp rgb8.tif no-byte-counts.tif && tiffset -u 279 no-byte-counts.tif",
+     nullptr, kNoByteCounts},
+    // libtiff refuses several strips without their counts (ImageMagick
+    // writes large.tif in several); their rows are where the offsets and the
+    // row length put them, which libtiff reads from the file with counts.
+    {"no-byte-counts-large",
+     "cp large.tif no-byte-counts-large.tif && tiffset -u 279 "
+     "no-byte-counts-large.tif",
+     nullptr, kNoByteCounts, "large.tif"},
+    {"no-byte-counts-separate",
+     "tiffcp -p separate greya.tif no-byte-counts-separate.tif && "
+     "tiffset -u 279 no-byte-counts-separate.tif",
+     nullptr, kNoByteCounts},
+    {"no-byte-counts-strips",
+     "tiffcp -r 5 rgba8.tif no-byte-counts-strips.tif && "
+     "tiffset -u 279 no-byte-counts-strips.tif 2>/dev/null",
+     nullptr, kNoByteCounts, "rgba8.tif"},
+    {"no-byte-counts-lzw",
+     "tiffcp -c lzw rgb8.tif no-byte-counts-lzw.tif && "
+     "tiffset -u 279 no-byte-counts-lzw.tif",
+     "Load:Tiff: Compressed strips need their byte counts.\n"},
     {"grey-alpha", "cp greya.tif grey-alpha.tif", nullptr},
     {"grey-alpha-mm-strips", "tiffcp -B -r 3 greya.tif grey-alpha-mm-strips.tif", nullptr},
     {"associated-alpha",
@@ -214,10 +283,36 @@ TEST_F(TiffShapesTest, EveryShapeLoadsAsLibtiffDecodesOrIsRefused) {
   ShortStripArrays("short-arrays.tif");
   ShortStripArrays("short-inline.tif");
   ShortStripArrays("short-mapped.tif");
+  // Tiles and planes with entries no tool writes.
+  Shell(
+      "tiffcp -c lzw -t -w 16 -l 16 grey8.tif tile-outside.tif && cp tile-outside.tif "
+      "tile-damaged.tif && tiffcp -p separate rgb8.tif planar-3.tif && tiffcp -t -w 16 -l 16 "
+      "rgba8.tif tiles-no-counts.tif && tiffset -u 325 tiles-no-counts.tif && tiffcp -c lzw -t -w "
+      "16 -l 16 rgb8.tif tiles-no-counts-lzw.tif && tiffset -u 325 tiles-no-counts-lzw.tif && "
+      "tiffcp -t -w 16 -l 16 grey8.tif tile-width-0.tif && tiffset -s 322 0 tile-width-0.tif");
+  SetValue("tile-outside.tif", 324, 1u << 30);  // the first of several tile offsets: an array
+  // Codes past the table's end where the first tile's data begins (tiffcp
+  // writes it just after the header).
+  Shell(
+      "printf '\\377\\377\\377\\377' | dd of=tile-damaged.tif bs=1 seek=8 conv=notrunc "
+      "2>/dev/null");
+  SetValue("planar-3.tif", 284, 3);
   std::vector<Shape> shapes(std::begin(kShapes), std::end(kShapes));
   for (const char* made : {"out-of-order", "short-arrays", "short-inline", "short-mapped"}) {
     shapes.push_back({made, nullptr, nullptr});
   }
+  shapes.push_back({"tile-outside", nullptr, "Load:Tiff: Tile offsets lie outside the file.\n"});
+  shapes.push_back(
+      {"tile-damaged", nullptr, "Load:Tiff: Compressed tile is damaged or incomplete.\n"});
+  shapes.push_back({"planar-3", nullptr, "Load:Tiff: PlanarConfiguration is not valid.\n"});
+  shapes.push_back({"tiles-no-counts", nullptr, nullptr,
+                    "Load:Tiff: (Warning only) TIFF directory is missing required "
+                    "\"TileByteCounts\" field, calculating from the tile size.\n",
+                    "rgba8.tif"});
+  shapes.push_back(
+      {"tiles-no-counts-lzw", nullptr, "Load:Tiff: Compressed tiles need their byte counts.\n"});
+  shapes.push_back(
+      {"tile-width-0", nullptr, "Load:Tiff: Tiles need a width and a length above 0.\n"});
   // Random bytes, and random bytes after a TIFF header.
   std::mt19937 random(12);
   std::string noise(3000, '\0'), headed("II\x2a\x00\x08\x00\x00\x00", 8);
@@ -248,10 +343,11 @@ TEST_F(TiffShapesTest, EveryShapeLoadsAsLibtiffDecodesOrIsRefused) {
     EXPECT_LE(shown, 1u);
 
     if (shape.refusal == nullptr) {
-      EXPECT_EQ(said, "");
+      EXPECT_EQ(said, shape.warning);
       EXPECT_EQ(shown, 0u);
       ASSERT_EQ(tiff.loaded, 1);
-      const libtiff_reference::Decoded want = libtiff_reference::Decode(path);
+      const libtiff_reference::Decoded want = libtiff_reference::Decode(
+          shape.reference != nullptr ? std::string(shape.reference) : path);
       ASSERT_TRUE(want.ok);
       ASSERT_EQ(image.width, static_cast<int32_t>(want.width));
       ASSERT_EQ(image.height, static_cast<int32_t>(want.height));

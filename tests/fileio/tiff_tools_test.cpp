@@ -38,12 +38,14 @@ const char* const kSources[][2] = {
     {"rgb16-large", "-seed 9 -size 203x90 plasma: -depth 16"},
 };
 
-// Re-encodings by tiffcp: byte order and strip layout.
+// Re-encodings by tiffcp: byte order, strip layout and tiles.
 const char* const kVariants[][2] = {
     {"", ""},  // as ImageMagick wrote it: little-endian, one strip
     {"mm", "-B"},
     {"strips", "-L -r 4"},
     {"mm-strips", "-B -r 5"},
+    {"tiles", "-t -w 32 -l 16"},
+    {"mm-tiles", "-B -t -w 16 -l 48"},
 };
 
 void ExpectLoadsAsLibtiffDecodes(const std::string& path, TiffFile& tiff) {

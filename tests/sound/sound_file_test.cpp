@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/debug_log.h"
 #include "display/windx.h"
 #include "platform/dsound.h"
 #include "sound/sound_x.h"
@@ -226,16 +227,115 @@ TEST_F(SoundFileTest, WhatCannotBeLoadedLeavesTheSoundAsItWas) {
   }
 }
 
-TEST_F(SoundFileTest, ATruncatedFileLoadsTheFramesItHolds) {
-  Shell("sox -D -n -r 22050 -c 2 -e signed -b 24 whole.wav synth 0.2 sine 440 sine 660");
-  const std::string whole = ReadFile("whole.wav");
-  WriteFile("cut.wav", whole.substr(0, whole.size() / 2 + 1));
-  const std::vector<int16_t> decoded = SoxSamples("cut.wav");
+TEST_F(SoundFileTest, ATruncatedFileLoadsTheFramesItHoldsAndSaysSo) {
+  testing_support::ScopedWorkDir dir;
+  debugLog.Open("debug.txt");
+  const struct {
+    const char* type;
+    const char* options;
+    bool blocks;
+  } cases[] = {
+      {"wav", "-e signed -b 24", false},
+      {"wav", "-e ima-adpcm", true},  // the fact chunk gives the whole length
+      {"aiff", "-e signed -b 16", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    const std::string whole = std::string("whole.") + c.type, cut = std::string("cut.") + c.type;
+    Shell(std::string("sox -D -n -r 22050 -c 2 ") + c.options + " " + whole +
+          " synth 0.2 sine 440 sine 660");
+    const std::string bytes = ReadFile(whole);
+    WriteFile(cut, bytes.substr(0, bytes.size() / 2 + 1));
+    const std::vector<int16_t> decoded = SoxSamples(cut);
+    size_t logged = ReadFile("debug.txt").size();
+    SoundX sound;
+    ASSERT_TRUE(sound.LoadFile(cut.c_str()));
+    // A block cut short is not decoded; whole frames are.
+    if (!c.blocks) EXPECT_EQ(sound.frames, static_cast<int>(decoded.size() / 2));
+    EXPECT_LE(sound.frames, static_cast<int>(decoded.size() / 2));
+    EXPECT_GT(sound.frames, 4410 / 4);
+    EXPECT_LT(sound.frames, 4410 * 3 / 4);
+    EXPECT_LE(MaxDifference(Samples(sound), decoded), 1);
+    EXPECT_NE(ReadFile("debug.txt")
+                  .find("SoundX::LoadFile: " + cut +
+                            ": (Warning only) The file ends early; only the samples present "
+                            "are read.\n",
+                        logged),
+              std::string::npos);
+    // The whole file does not end early.
+    logged = ReadFile("debug.txt").size();
+    ASSERT_TRUE(sound.LoadFile(whole.c_str()));
+    EXPECT_EQ(sound.frames, 4410);
+    EXPECT_EQ(ReadFile("debug.txt").find("ends early", logged), std::string::npos);
+  }
+  // Written through a pipe, a file's sizes stand for "to the end": it does
+  // not end early either.
+  Shell("sox -D -n -t wav -e signed -b 16 -c 2 -r 22050 - synth 0.2 sine 440 | cat > piped.wav");
+  const size_t logged = ReadFile("debug.txt").size();
   SoundX sound;
-  ASSERT_TRUE(sound.LoadFile("cut.wav"));
-  EXPECT_EQ(sound.frames, static_cast<int>(decoded.size() / 2));
-  EXPECT_LT(sound.frames, 4410 * 3 / 4);
-  EXPECT_LE(MaxDifference(Samples(sound), decoded), 1);
+  ASSERT_TRUE(sound.LoadFile("piped.wav"));
+  EXPECT_EQ(sound.frames, static_cast<int>(SoxSamples("piped.wav").size() / 2));
+  EXPECT_EQ(ReadFile("debug.txt").find("ends early", logged), std::string::npos);
+}
+
+// The offset of chunk `id` of a RIFF file, or npos.
+size_t ChunkAt(const std::string& riff, const char* id) {
+  for (size_t at = 12; at + 8 <= riff.size();) {
+    if (riff.compare(at, 4, id) == 0) return at;
+    uint32_t size = 0;
+    for (int i = 3; i >= 0; --i) size = size << 8 | static_cast<uint8_t>(riff[at + 4 + i]);
+    at += 8 + size + (size & 1);
+  }
+  return std::string::npos;
+}
+
+// Block-coded sound: the library decodes a block more when the data chunk
+// ends inside one (sox writes such GSM files, 7 blocks of 65 bytes and a pad
+// byte), and every block to its end; the sound ends where the fact chunk
+// says, or with the last whole block where there is none.
+TEST_F(SoundFileTest, BlockCodedSoundsEndWhereTheFileSays) {
+  testing_support::ScopedWorkDir dir;
+  debugLog.Open("debug.txt");
+  const struct {
+    const char* name;
+    const char* encoding;
+    bool fact;  // false: the fact chunk is renamed, so readers skip it
+  } cases[] = {
+      {"gsm.wav", "gsm-full-rate", true}, {"gsm-nofact.wav", "gsm-full-rate", false},
+      {"ima.wav", "ima-adpcm", true},     {"ima-nofact.wav", "ima-adpcm", false},
+      {"msadpcm.wav", "ms-adpcm", true},
+  };
+  const int kFrames = 2160;  // 0.27 s at 8000 Hz: the fact chunk's count
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Shell(std::string("sox -D -n -r 8000 -c 1 -e ") + c.encoding + " " + c.name +
+          " synth 0.27 sine 440 vol 0.5");
+    std::string bytes = ReadFile(c.name);
+    ASSERT_NE(ChunkAt(bytes, "fact"), std::string::npos);
+    if (!c.fact) {
+      bytes.replace(ChunkAt(bytes, "fact"), 4, "JUNK");
+      WriteFile(c.name, bytes);
+    }
+    const std::vector<int16_t> decoded = SoxSamples(c.name);  // whole blocks
+    const size_t logged = ReadFile("debug.txt").size();
+    SoundX sound;
+    ASSERT_TRUE(sound.LoadFile(c.name));
+    EXPECT_EQ(sound.frames, c.fact ? kFrames : static_cast<int>(decoded.size()));
+    ASSERT_LE(static_cast<size_t>(sound.frames), decoded.size());
+    EXPECT_EQ(sound.dataBytes, 2 * sound.frames);
+    EXPECT_LE(MaxDifference(Samples(sound), decoded), 1);
+    const std::string log = ReadFile("debug.txt").substr(logged);
+    EXPECT_EQ(log.find("ends early"), std::string::npos) << log;
+    // Frames decoded past the end (the rest of the last block where the fact
+    // chunk ends inside it, a block past the data) are dropped with a line.
+    if (c.fact || std::string(c.encoding) == "gsm-full-rate") {
+      EXPECT_NE(log.find(std::string("SoundX::LoadFile: ") + c.name + ": "), std::string::npos);
+      EXPECT_NE(log.find(" decoded frames lie past the " + std::to_string(sound.frames) +
+                         " the file holds and are dropped.\n"),
+                std::string::npos)
+          << log;
+    }
+  }
 }
 
 TEST_F(SoundFileTest, ALoadedSoundPlays) {
