@@ -17,3 +17,16 @@ if(TARGET dotfield)
   add_dependencies(dotfield_fullscreen dotfield_dot)
 endif()
 add_executable(present_floor ${CMAKE_CURRENT_LIST_DIR}/present_floor.cpp)
+
+# The floors a presented frame is compared with: a ready 32-bit frame put on
+# an X window through shared memory, and a ready 16-bit frame shown through
+# SDL's window surface.
+pkg_check_modules(FLOOR_X11 IMPORTED_TARGET x11 xext)
+if(FLOOR_X11_FOUND)
+  add_executable(floor_xshm ${CMAKE_CURRENT_LIST_DIR}/floor_xshm.c)
+  target_link_libraries(floor_xshm PRIVATE PkgConfig::FLOOR_X11)
+endif()
+if(TARGET PkgConfig::SDL2)
+  add_executable(floor_sdl ${CMAKE_CURRENT_LIST_DIR}/floor_sdl.c)
+  target_link_libraries(floor_sdl PRIVATE PkgConfig::SDL2)
+endif()

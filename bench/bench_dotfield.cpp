@@ -10,8 +10,9 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -144,8 +145,12 @@ void SortOverOrbit(benchmark::State& state) {
   Report(state);
 }
 
-void BM_Sort(benchmark::State& state) { SortOverOrbit<SortByDepth>(state); }
-void BM_SortPairwise(benchmark::State& state) { SortOverOrbit<PairwiseSortByDepth>(state); }
+void BM_Sort(benchmark::State& state) {
+  SortOverOrbit<SortByDepth>(state);
+}
+void BM_SortPairwise(benchmark::State& state) {
+  SortOverOrbit<PairwiseSortByDepth>(state);
+}
 
 // Iteration counts are whole orbits (a multiple of kSortYaws).
 BENCHMARK(BM_Sort)->Arg(7)->Unit(benchmark::kMicrosecond)->Iterations(kSortYaws * 100);
@@ -186,7 +191,10 @@ void BM_LatticeFrame(benchmark::State& state) {
   state.counters["dots"] = count;
   Report(state);
 }
-BENCHMARK(BM_LatticeFrame)->DenseRange(7, 14)->Unit(benchmark::kMicrosecond)->Iterations(kSortYaws * 2);
+BENCHMARK(BM_LatticeFrame)
+    ->DenseRange(7, 14)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(kSortYaws * 2);
 
 void BM_Drawing(benchmark::State& state) {
   int order[kDotCapacity];
@@ -205,6 +213,36 @@ void BM_Drawing(benchmark::State& state) {
 }
 BENCHMARK(BM_Drawing)->Unit(benchmark::kMicrosecond);
 
+// The floor of clearing and presenting: what BM_ClearAndPresent cannot do
+// without, one back buffer's bytes set and then every copy the sim backend's
+// present makes, the back buffer's rows into the desktop and those rows of the
+// desktop into its record (both with the desktop's row pitch).
+struct CeilingCopies {
+  static constexpr size_t kRow = 800 * 2, kRows = 400;
+  size_t pitch = 1024 * 2;
+  std::vector<uint8_t> back = std::vector<uint8_t>(kRow * kRows);
+  std::vector<uint8_t> desktop, record;
+  explicit CeilingCopies(size_t desktopPitch) : pitch(desktopPitch) {
+    desktop.resize(pitch * 768);
+    record.resize(pitch * 768);
+  }
+  void Run() {
+    std::memset(back.data(), 0, back.size());
+    benchmark::ClobberMemory();
+    for (size_t y = 0; y < kRows; ++y) std::memcpy(&desktop[y * pitch], &back[y * kRow], kRow);
+    benchmark::ClobberMemory();
+    for (size_t y = 0; y < kRows; ++y) std::memcpy(&record[y * pitch], &desktop[y * pitch], kRow);
+    benchmark::ClobberMemory();
+  }
+};
+
+size_t DesktopPitch() {
+  return static_cast<size_t>(
+      platform::sim::LastDesktop().pitch > 0 ? platform::sim::LastDesktop().pitch : 1024 * 2);
+}
+
+// Counter x_ceiling: the time of a cleared and presented frame over that of
+// the ceiling's copies, timed right after in the same run for as many frames.
 void BM_ClearAndPresent(benchmark::State& state) {
   const int presented = platform::sim::PresentCount();
   for (auto _ : state) {
@@ -217,25 +255,38 @@ void BM_ClearAndPresent(benchmark::State& state) {
   }
   if (platform::sim::PresentCount() - presented != static_cast<int>(state.iterations())) {
     state.SkipWithError("frames were not presented");
+    return;
   }
+  // Both timed once more here, interleaved in rounds, so that a busy moment
+  // of the machine falls on both alike.
+  CeilingCopies ceiling(DesktopPitch());
+  double frameSeconds = 0, ceilingSeconds = 0;
+  const int64_t frames = std::max<int64_t>(state.iterations(), 50);
+  using Clock = std::chrono::steady_clock;
+  for (int round = 0; round < 5; ++round) {
+    const auto t0 = Clock::now();
+    for (int64_t i = 0; i < frames / 5; ++i) {
+      if (Zorvo.LockScreen()) {
+        Zorvo.ClearScreen();
+        Zorvo.UnlockScreen();
+      }
+      Zorvo.ViewUpdate();
+      benchmark::ClobberMemory();
+    }
+    const auto t1 = Clock::now();
+    for (int64_t i = 0; i < frames / 5; ++i) ceiling.Run();
+    const auto t2 = Clock::now();
+    frameSeconds += std::chrono::duration<double>(t1 - t0).count();
+    ceilingSeconds += std::chrono::duration<double>(t2 - t1).count();
+  }
+  state.counters["x_ceiling"] = ceilingSeconds > 0 ? frameSeconds / ceilingSeconds : 0;
   Report(state);
 }
 BENCHMARK(BM_ClearAndPresent)->Unit(benchmark::kMicrosecond);
 
-// The floor of clearing and presenting: what BM_ClearAndPresent cannot do
-// without, one back buffer's bytes set and then every copy the sim backend's
-// present makes, back buffer to desktop and desktop to its record.
 void BM_CeilingClearAndPresentCopies(benchmark::State& state) {
-  const size_t bytes = 800 * 400 * 2;
-  std::vector<uint8_t> back(bytes), desktop(bytes), record(bytes);
-  for (auto _ : state) {
-    std::memset(back.data(), 0, bytes);
-    benchmark::ClobberMemory();
-    std::memcpy(desktop.data(), back.data(), bytes);
-    benchmark::ClobberMemory();
-    std::memcpy(record.data(), desktop.data(), bytes);
-    benchmark::ClobberMemory();
-  }
+  CeilingCopies ceiling(DesktopPitch());
+  for (auto _ : state) ceiling.Run();
   Report(state);
 }
 BENCHMARK(BM_CeilingClearAndPresentCopies)->Unit(benchmark::kMicrosecond);

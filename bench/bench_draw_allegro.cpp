@@ -11,20 +11,14 @@
 #include <cstring>
 #include <string>
 
+#include "bench/bench_allegro_start.h"
 #include "bench/bench_draw_data.h"
 
 namespace drawbench {
 
 namespace {
 
-bool Started() {
-  static const bool started = [] {
-    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) return false;
-    set_color_depth(16);
-    return true;
-  }();
-  return started;
-}
+using benchshared::AllegroStarted;
 
 // An 800 x 400 16-bit memory bitmap of its own as the destination.
 BITMAP* DestinationBitmap() {
@@ -59,11 +53,11 @@ BITMAP* Bitmap32(const Picture& p) {
 void Register(const std::string& routine, const std::string& size) {
   const std::string name = routine + "/" + size + "/allegro";
   benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
-    if (!Started()) {
+    if (!AllegroStarted()) {
       state.SkipWithError("Allegro could not start");
       return;
     }
-    const Picture& picture = size == "full" ? FullPicture() : SpritePicture();
+    const Picture& picture = PictureFor(size);
     BITMAP* dst = DestinationBitmap();
     clear_to_color(dst, 0x8410);
     BITMAP* src = nullptr;
@@ -85,7 +79,7 @@ void Register(const std::string& routine, const std::string& size) {
         draw_trans_sprite(dst, src, x, y);
       }
     };
-    const auto& positions = Positions();
+    const auto& positions = PositionsFor(size);
     for (auto _ : state) {
       if (size == "full") {
         draw(0, 0);
@@ -104,7 +98,7 @@ void Register(const std::string& routine, const std::string& size) {
 
 void RegisterAllegro() {
   for (const char* routine : {"plain", "masked", "alpha", "additive"}) {
-    for (const char* size : {"32x32", "full"}) Register(routine, size);
+    for (const char* size : kSizes) Register(routine, size);
   }
 }
 

@@ -1,5 +1,5 @@
 // Shared set-up of the draw benchmarks: the test sprite (a soft-edged disk),
-// the full-screen picture, the draw positions and the 800 x 400 RGB565
+// a shaded ball as a real game's sprite is, the full-screen picture, the draw positions and the 800 x 400 RGB565
 // destination, plus the registration of each implementation's benchmarks.
 // Each peer lives in a translation unit of its own, so that its headers never
 // meet the library's.
@@ -27,10 +27,21 @@ struct Picture {
 // 32 x 32 soft-edged disk: about half opaque, a sixth partial, the rest
 // transparent; the colour varies across it and is never black where opaque.
 const Picture& SpritePicture();
+// 32 x 32 shaded ball with a soft edge, lit from the upper left: about half
+// opaque, a fifth partly transparent, the rest clear.
+const Picture& BallPicture();
 // 800 x 400: the sprite repeated over the screen.
 const Picture& FullPicture();
 // kDraws fixed pseudo-random top-left corners, the sprite wholly on screen.
 const std::vector<std::pair<int, int>>& Positions();
+// The same for the ball, its columns at every alignment to 16 pixels in turn.
+const std::vector<std::pair<int, int>>& BallPositions();
+
+// The sizes every routine is measured at: "32x32" (the disk), "ball" (32 x 32
+// as well) and "full"; the picture and the positions of one.
+constexpr const char* kSizes[] = {"32x32", "ball", "full"};
+const Picture& PictureFor(const std::string& size);
+const std::vector<std::pair<int, int>>& PositionsFor(const std::string& size);
 
 // The destination: 800 x 400 RGB565 words, pitch 1600 bytes, starting on a
 // 64-byte boundary (peers' copies slow down on a misaligned one), filled with
@@ -38,7 +49,7 @@ const std::vector<std::pair<int, int>>& Positions();
 uint16_t* Destination();
 void ResetDestination();
 
-// Pixels drawn per iteration for a size name ("32x32" or "full").
+// Pixels drawn per iteration for a size name.
 int64_t PixelsPerIteration(const std::string& size);
 
 // The 16-bit words of `picture` prepared for masked drawing by the library

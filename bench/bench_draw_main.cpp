@@ -13,6 +13,7 @@
 #include <map>
 #include <random>
 
+#include "bench/bench_best_rates.h"
 #include "bench/bench_draw_data.h"
 
 namespace drawbench {
@@ -33,6 +34,32 @@ Picture MakeSprite() {
       px[0] = static_cast<uint8_t>(96 + 5 * x);
       px[1] = static_cast<uint8_t>(64 + 6 * y);
       px[2] = static_cast<uint8_t>(220 - 3 * x - 2 * y);
+      px[3] = static_cast<uint8_t>(std::lround(a * 255));
+    }
+  }
+  return p;
+}
+
+Picture MakeBall() {
+  Picture p;
+  p.w = p.h = kSprite;
+  p.rgba.resize(kSprite * kSprite * 4);
+  const double c = (kSprite - 1) / 2.0;
+  for (int y = 0; y < kSprite; ++y) {
+    for (int x = 0; x < kSprite; ++x) {
+      const double dx = (x - c) / 15.0, dy = (y - c) / 15.0;
+      const double d = std::sqrt(dx * dx + dy * dy) * 15.0;
+      // Opaque inside radius 12.8, fading to nothing at 15.1.
+      const double a = std::clamp((15.1 - d) / 2.3, 0.0, 1.0);
+      // A sphere lit from the upper left: diffuse light and a highlight.
+      const double z = std::sqrt(std::max(0.0, 1.0 - dx * dx - dy * dy));
+      const double light = std::max(0.0, (-dx - dy + z) / std::sqrt(3.0));
+      const double shine = std::pow(light, 24.0);
+      const double v = 0.15 + 0.75 * light;
+      uint8_t* px = &p.rgba[(y * kSprite + x) * 4];
+      px[0] = static_cast<uint8_t>(std::lround(std::min(255.0, 230 * v + 255 * shine)));
+      px[1] = static_cast<uint8_t>(std::lround(std::min(255.0, 70 * v + 255 * shine)));
+      px[2] = static_cast<uint8_t>(std::lround(std::min(255.0, 40 * v + 255 * shine)));
       px[3] = static_cast<uint8_t>(std::lround(a * 255));
     }
   }
@@ -65,35 +92,14 @@ uint16_t* DestinationStore() {
 
 // ---- the closing table
 
-// Forwards the aggregate rows (or every row without repetitions) to the
-// console and keeps, per benchmark, the best rate of its repetitions: other
-// work on the machine only ever slows a run down, so the best of several
-// interleaved repetitions is the steadiest figure for every implementation.
-struct TableReporter : benchmark::ConsoleReporter {
-  std::map<std::string, double> mpixels;  // name -> best Mpixels/s
-  void ReportRuns(const std::vector<Run>& runs) override {
-    std::vector<Run> shown;
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate || run.repetitions <= 1) shown.push_back(run);
-      if (run.run_type != Run::RT_Iteration) continue;
-      auto it = run.counters.find("items_per_second");
-      if (it == run.counters.end()) continue;
-      double& best = mpixels[run.benchmark_name()];
-      best = std::max(best, it->second.value / 1e6);
-    }
-    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
-  }
-
-  double Get(const std::string& name) const {
-    auto it = mpixels.find(name);
-    return it == mpixels.end() ? 0.0 : it->second;
-  }
+struct TableReporter : benchshared::BestRateReporter {
+  double Get(const std::string& name) const { return Best(name) / 1e6; }  // Mpixels/s
 
   void PrintTable() const {
     std::printf("\nMpixels/s, best of the repetitions (ratios: zorvo / reference, this run)\n");
-    std::printf("%-15s %9s %9s %9s %9s %9s %9s %9s  %-22s %7s %7s\n", "routine/size", "zorvo",
-                "scalar", "limit", "SDL2", "SDL2-RLE", "pixman", "Allegro4", "reference", "ratio",
-                "target");
+    std::printf("%-15s %9s %9s %9s %9s %9s %9s %9s %9s  %-22s %7s %7s\n", "routine/size", "zorvo",
+                "scalar", "avx2", "limit", "SDL2", "SDL2-RLE", "pixman", "Allegro4", "reference",
+                "ratio", "target");
     struct Row {
       const char* routine;
       const char* size;
@@ -103,29 +109,34 @@ struct TableReporter : benchmark::ConsoleReporter {
     };
     const Row rows[] = {
         {"plain", "32x32", "rows", "sprite-shaped copy", 0.9},
+        {"plain", "ball", "rows", "sprite-shaped copy", 0.95},
         {"plain", "full", "memcpy", "memcpy", 0.9},
         {"clear", "full", "memset", "memset", 0.9},
         {"masked", "32x32", "", "SDL2 RLE", 1.5},
+        {"masked", "ball", "", "SDL2 RLE", 1.5},
         {"masked", "full", "", "SDL2 RLE", 1.5},
         {"alpha", "32x32", "", "SDL2 RLE", 4.0},
+        {"alpha", "ball", "", "SDL2 RLE", 4.0},
         {"alpha", "full", "", "SDL2 RLE", 4.0},
         {"additive", "32x32", "", "max(SDL2, pixman)", 10.0},
+        {"additive", "ball", "", "max(SDL2, pixman)", 10.0},
         {"additive", "full", "", "max(SDL2, pixman)", 10.0},
     };
     for (const Row& r : rows) {
       const std::string base = std::string(r.routine) + "/" + r.size + "/";
       const double zorvo = Get(base + "zorvo");
       const double limit = r.limit[0] != '\0' ? Get(base + r.limit) : 0.0;
-      const double sdl = Get(base + "sdl"), rle = Get(base + "sdl_rle"), pixman = Get(base + "pixman");
+      const double sdl = Get(base + "sdl"), rle = Get(base + "sdl_rle"),
+                   pixman = Get(base + "pixman");
       const std::string ref = r.reference;
       double reference = 0;
       if (r.limit[0] != '\0') reference = limit;
       if (ref == "SDL2 RLE") reference = rle;
       if (ref == "max(SDL2, pixman)") reference = std::max(sdl, pixman);
       const auto cell = [](double v) {
-        static char text[8][16];
+        static char text[16][16];
         static int next = 0;
-        char* t = text[next++ % 8];
+        char* t = text[next++ % 16];
         if (v > 0) {
           std::snprintf(t, 16, "%9.0f", v);
         } else {
@@ -135,10 +146,11 @@ struct TableReporter : benchmark::ConsoleReporter {
       };
       const bool measured = zorvo > 0 && reference > 0;
       const double ratio = measured ? zorvo / reference : 0.0;
-      std::printf("%-15s %s %s %s %s %s %s %s  %-22s %7.2f %7.1f %s\n",
+      std::printf("%-15s %s %s %s %s %s %s %s %s  %-22s %7.2f %7.2f %s\n",
                   base.substr(0, base.size() - 1).c_str(), cell(zorvo),
-                  cell(Get(base + "zorvo_scalar")), cell(limit), cell(sdl), cell(rle),
-                  cell(pixman), cell(Get(base + "allegro")), r.reference, ratio, r.target,
+                  cell(Get(base + "zorvo_scalar")), cell(Get(base + "zorvo_avx2")), cell(limit),
+                  cell(sdl), cell(rle), cell(pixman), cell(Get(base + "allegro")), r.reference,
+                  ratio, r.target,
                   !measured           ? "not run"
                   : ratio >= r.target ? "met"
                                       : "NOT MET");
@@ -150,6 +162,11 @@ struct TableReporter : benchmark::ConsoleReporter {
 
 const Picture& SpritePicture() {
   static const Picture p = MakeSprite();
+  return p;
+}
+
+const Picture& BallPicture() {
+  static const Picture p = MakeBall();
   return p;
 }
 
@@ -169,13 +186,35 @@ const std::vector<std::pair<int, int>>& Positions() {
   return positions;
 }
 
+const std::vector<std::pair<int, int>>& BallPositions() {
+  static const std::vector<std::pair<int, int>> positions = [] {
+    std::mt19937 engine(2027);
+    std::uniform_int_distribution<int> x(0, (kScreenW - kSprite) / 16 - 1),
+        y(0, kScreenH - kSprite);
+    std::vector<std::pair<int, int>> p;
+    for (int i = 0; i < kDraws; ++i) p.emplace_back(x(engine) * 16 + i % 16, y(engine));
+    return p;
+  }();
+  return positions;
+}
+
+const Picture& PictureFor(const std::string& size) {
+  if (size == "full") return FullPicture();
+  return size == "ball" ? BallPicture() : SpritePicture();
+}
+
+const std::vector<std::pair<int, int>>& PositionsFor(const std::string& size) {
+  return size == "ball" ? BallPositions() : Positions();
+}
+
 uint16_t* Destination() {
   return DestinationStore();
 }
 
 void ResetDestination() {
   uint16_t* d = DestinationStore();
-  for (size_t i = 0; i < kDestinationWords; ++i) d[i] = static_cast<uint16_t>(0x8410 + (i % 7) * 0x0821);
+  for (size_t i = 0; i < kDestinationWords; ++i)
+    d[i] = static_cast<uint16_t>(0x8410 + (i % 7) * 0x0821);
 }
 
 int64_t PixelsPerIteration(const std::string& size) {
@@ -185,16 +224,7 @@ int64_t PixelsPerIteration(const std::string& size) {
 }  // namespace drawbench
 
 int main(int argc, char** argv) {
-  // Defaults that the command line may override (the last setting wins).
-  std::vector<char*> args = {argv[0]};
-  static char repetitions[] = "--benchmark_repetitions=9";
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  static char minTime[] = "--benchmark_min_time=0.05";
-  args.insert(args.end(), {repetitions, interleave, minTime});
-  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-  int count = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  benchmark::Initialize(&count, args.data());
+  benchshared::Initialize(argc, argv, "9");
   drawbench::RegisterBaselines();
   drawbench::RegisterZorvo();
   drawbench::RegisterSdl();

@@ -39,7 +39,7 @@ void Register(const std::string& routine, const std::string& size) {
   const std::string name = routine + "/" + size + "/pixman";
   benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
     ResetDestination();
-    const Picture& picture = size == "full" ? FullPicture() : SpritePicture();
+    const Picture& picture = PictureFor(size);
     pixman_image_t* dst =
         pixman_image_create_bits(PIXMAN_r5g6b5, kScreenW, kScreenH,
                                  reinterpret_cast<uint32_t*>(Destination()), kScreenW * 2);
@@ -56,7 +56,7 @@ void Register(const std::string& routine, const std::string& size) {
       Premultiplied(picture, src);
       op = PIXMAN_OP_OVER;
     }
-    const auto& positions = Positions();
+    const auto& positions = PositionsFor(size);
     // pixman_blt's strides count 32-bit words.
     auto* srcBits = reinterpret_cast<uint32_t*>(words.data());
     auto* dstBits = reinterpret_cast<uint32_t*>(Destination());
@@ -97,7 +97,7 @@ void Register(const std::string& routine, const std::string& size) {
 
 void RegisterPixman() {
   for (const char* routine : {"plain", "alpha", "additive"}) {
-    for (const char* size : {"32x32", "full"}) Register(routine, size);
+    for (const char* size : kSizes) Register(routine, size);
   }
 }
 

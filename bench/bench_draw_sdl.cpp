@@ -45,7 +45,7 @@ void Register(const std::string& routine, const std::string& size, bool rle) {
   const std::string name = routine + "/" + size + (rle ? "/sdl_rle" : "/sdl");
   benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
     ResetDestination();
-    const Picture& picture = size == "full" ? FullPicture() : SpritePicture();
+    const Picture& picture = PictureFor(size);
     SDL_Surface* dst = DestinationSurface();
     SDL_Surface* src = nullptr;
     if (routine == "plain" || routine == "masked") {
@@ -69,7 +69,7 @@ void Register(const std::string& routine, const std::string& size, bool rle) {
         return;
       }
     }
-    const auto& positions = Positions();
+    const auto& positions = PositionsFor(size);
     for (auto _ : state) {
       if (size == "full") {
         SDL_Rect r{0, 0, picture.w, picture.h};
@@ -92,10 +92,10 @@ void Register(const std::string& routine, const std::string& size, bool rle) {
 
 void RegisterSdl() {
   for (const char* routine : {"plain", "masked", "alpha", "additive"}) {
-    for (const char* size : {"32x32", "full"}) Register(routine, size, false);
+    for (const char* size : kSizes) Register(routine, size, false);
   }
   for (const char* routine : {"masked", "alpha"}) {
-    for (const char* size : {"32x32", "full"}) Register(routine, size, true);
+    for (const char* size : kSizes) Register(routine, size, true);
   }
 }
 

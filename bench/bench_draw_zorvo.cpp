@@ -9,6 +9,7 @@
 #include "core/pixel_layout.h"
 #include "display/windx.h"
 #include "draw/blit.h"
+#include "draw/blit_internal.h"
 #include "draw/image.h"
 
 namespace drawbench {
@@ -42,16 +43,38 @@ std::unique_ptr<Image> Prepared(const Picture& picture, int purpose) {
   return image;
 }
 
-void Register(const std::string& routine, const std::string& size, int purpose, bool fast) {
-  const std::string name = routine + "/" + size + (fast ? "/zorvo" : "/zorvo_scalar");
+// The AVX2 kernel of `routine`, or null.
+blit::Kernel Avx2Kernel(const std::string& routine) {
+  const blit::KernelList list = routine == "plain"    ? blit::PlainKernels()
+                                : routine == "masked" ? blit::MaskedKernels()
+                                : routine == "alpha"  ? blit::AlphaKernels()
+                                                      : blit::AdditiveKernels();
+  for (int i = 0; i < list.count; ++i)
+    if (list.entries[i].requires_ == blit::Isa::Avx2) return list.entries[i].run;
+  return nullptr;
+}
+
+// `variant`: "zorvo" (the kernel chosen for this processor), "zorvo_scalar"
+// or "zorvo_avx2" (the AVX2 kernel where a wider one is chosen).
+void Register(const std::string& routine, const std::string& size, int purpose,
+              const std::string& variant) {
+  const bool fast = variant != "zorvo_scalar";
+  const std::string name = routine + "/" + size + "/" + variant;
   benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
     UseDestination();
     ResetDestination();
     SetBlitFastPaths(fast);
+    if (variant == "zorvo_avx2") {
+      blit::Kernel avx2 = Avx2Kernel(routine);
+      (purpose == DRAW_PLAIN    ? blit::active.plain
+       : purpose == DRAW_MASKED ? blit::active.masked
+       : purpose == DRAW_ALPHA  ? blit::active.alpha
+                                : blit::active.additive) = avx2;
+    }
     const bool full = size == "full";
-    std::unique_ptr<Image> image = Prepared(full ? FullPicture() : SpritePicture(), purpose);
+    std::unique_ptr<Image> image = Prepared(PictureFor(size), purpose);
     Image* img = image.get();
-    const auto& positions = Positions();
+    const auto& positions = PositionsFor(size);
     for (auto _ : state) {
       if (full) {
         switch (purpose) {
@@ -117,9 +140,10 @@ void RegisterZorvo() {
                                                   {"alpha", DRAW_ALPHA},
                                                   {"additive", DRAW_ADDITIVE}};
   for (const auto& r : routines) {
-    for (const char* size : {"32x32", "full"}) {
-      Register(r.first, size, r.second, true);
-      Register(r.first, size, r.second, false);
+    for (const char* size : kSizes) {
+      Register(r.first, size, r.second, "zorvo");
+      Register(r.first, size, r.second, "zorvo_scalar");
+      if (blit::CpuHas(blit::Isa::Avx512)) Register(r.first, size, r.second, "zorvo_avx2");
     }
   }
   benchmark::RegisterBenchmark("clear/full/zorvo", [](benchmark::State& state) {
@@ -135,20 +159,23 @@ void RegisterZorvo() {
 void RegisterBaselines() {
   // The limit of a sprite-shaped copy: each draw's 32 rows of 64 bytes copied
   // at the benchmark's positions, as any plain draw must at least do.
-  benchmark::RegisterBenchmark("plain/32x32/rows", [](benchmark::State& state) {
-    std::vector<uint16_t> source(kSprite * kSprite, 0x1234);
-    const auto& positions = Positions();
-    for (auto _ : state) {
-      for (const auto& p : positions) {
-        uint16_t* to = Destination() + static_cast<size_t>(p.second) * kScreenW + p.first;
-        for (int y = 0; y < kSprite; ++y) {
-          std::memcpy(to + static_cast<size_t>(y) * kScreenW, &source[y * kSprite], kSprite * 2);
+  for (const char* size : {"32x32", "ball"}) {
+    const std::string s = size;
+    benchmark::RegisterBenchmark(("plain/" + s + "/rows").c_str(), [s](benchmark::State& state) {
+      std::vector<uint16_t> source(kSprite * kSprite, 0x1234);
+      const auto& positions = PositionsFor(s);
+      for (auto _ : state) {
+        for (const auto& p : positions) {
+          uint16_t* to = Destination() + static_cast<size_t>(p.second) * kScreenW + p.first;
+          for (int y = 0; y < kSprite; ++y) {
+            std::memcpy(to + static_cast<size_t>(y) * kScreenW, &source[y * kSprite], kSprite * 2);
+          }
         }
+        benchmark::ClobberMemory();
       }
-      benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * PixelsPerIteration("32x32"));
-  });
+      state.SetItemsProcessed(state.iterations() * PixelsPerIteration(s));
+    });
+  }
   for (const char* size : {"32x32", "full"}) {
     const std::string s = size;
     benchmark::RegisterBenchmark(("plain/" + s + "/memcpy").c_str(), [s](benchmark::State& state) {

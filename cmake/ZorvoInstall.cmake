@@ -21,7 +21,11 @@ set(ZORVO_PUBLIC_HEADERS
     display/screenshot.h
     display/windx.h
     draw/blit.h
+    draw/draw_target.h
+    draw/glyph_cache.h
     draw/image.h
+    draw/shapes.h
+    draw/sprites.h
     draw/text_console.h
     fileio/byte_order.h
     fileio/exit_hook.h

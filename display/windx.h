@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "core/status.h"
+#include "draw/draw_target.h"
+#include "draw/glyph_cache.h"
+#include "draw/sprites.h"
 #include "platform/platform.h"
 
 class Image;
@@ -203,6 +206,47 @@ class WinDX {
   // The drawing colour and the text colour (r | g << 8 | b << 16).
   void SetColor(int32_t r, int32_t g, int32_t b);
   void BuildAddTable();  // Builds the 32 x 32 saturating add table in addTable.
+
+  // ---- shapes, sprites and sized text (display/draw_calls.cpp; the work is in draw/)
+  // Drawn into the locked back buffer, clipped to the clip rectangle, in a
+  // colour from ScreenColor. Coordinates are pixel centres. `alpha` 0..255
+  // mixes a filled shape over what is there (0: nothing, 255: the plain
+  // colour); each pixel of a shape is drawn once, and filled shapes follow the
+  // top-left rule, so shapes sharing an edge cover their union exactly once.
+  // Each returns false, drawing nothing, while the screen is not locked (also
+  // before Initialize and after CleanUp; one debug-log line per call the first
+  // time) or for arguments it refuses; true otherwise.
+  // A line with both end points, the same pixels in either direction.
+  bool DrawLine(int x1, int y1, int x2, int y2, uint16_t color);
+  // The outline of the box FillBox fills.
+  bool DrawBox(int x1, int y1, int x2, int y2, uint16_t color);
+  // Outlines; false for a negative radius or one above draw::kMaxRadius.
+  bool DrawCircle(int cx, int cy, int radius, uint16_t color);
+  bool DrawEllipse(int cx, int cy, int rx, int ry, uint16_t color);
+  // The inclusive box mixed at `alpha`, clipped to the clip rectangle.
+  bool FillBox(int x1, int y1, int x2, int y2, uint16_t color, int alpha);
+  // Every pixel centre within the radius (radii) of the centre.
+  bool FillCircle(int cx, int cy, int radius, uint16_t color, int alpha = 255);
+  bool FillEllipse(int cx, int cy, int rx, int ry, uint16_t color, int alpha = 255);
+  bool FillTriangle(int x1, int y1, int x2, int y2, int x3, int y3, uint16_t color,
+                    int alpha = 255);
+  // `points` points as x, y pairs in `xy`, filled by the even-odd rule.
+  bool FillPolygon(const int* xy, int points, uint16_t color, int alpha = 255);
+  // A part of an image, mirrored, scaled or turned (SpriteDraw), drawn in the
+  // mode the image was prepared for. Without options it draws exactly what
+  // DrawPlain, DrawMasked, DrawAlpha or DrawAdditive draws. An image not
+  // prepared for one of them sets IMAGEUSE_FAILED as those do.
+  bool DrawSprite(int x, int y, Image* image, const SpriteDraw& how = SpriteDraw());
+  // UTF-8 text in a line `size` pixels high (1..draw::kMaxTextSize) with the
+  // line box's top-left corner at (x, y), in the default font or `font`.
+  bool DrawText(int x, int y, const char* text, int size, uint16_t color);
+  bool DrawText(int x, int y, const char* text, int size, uint16_t color, const Font& font);
+  // The box from (x, y) that holds every pixel that DrawText lights; 0 x 0
+  // where DrawText would return false (but also before Initialize).
+  TextSize MeasureText(const char* text, int size) const;
+  TextSize MeasureText(const char* text, int size, const Font& font) const;
+  // The locked back buffer as the draw/ routines take it.
+  DrawTarget Target() const;
 
   // ---- sound (display/sound_playback.cpp)
   // Plays once (from the start unless resume); fills the buffer first when needed.

@@ -19,3 +19,7 @@ const char* ActivePlainKernel();
 const char* ActiveMaskedKernel();
 const char* ActiveAlphaKernel();
 const char* ActiveAdditiveKernel();
+// The shape and text kernels: solid spans, blended spans, glyph coverage.
+const char* ActiveFillKernel();
+const char* ActiveBlendKernel();
+const char* ActiveCoverageKernel();

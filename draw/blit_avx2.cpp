@@ -273,4 +273,106 @@ void additive_16_avx2(const Job& job) {
           });
 }
 
+// ---- shapes and text: a colour over the destination, as the SSE2 kernels
+// mix it; the columns beyond the last whole step of sixteen go to the SSE2
+// kernel in one job for all rows.
+
+namespace {
+
+struct MixChannelAvx2 {
+  __m256i mask;
+  __m128i shift;
+  __m256i c;
+};
+
+inline MixChannelAvx2 MakeMixChannel(uint16_t mask, uint16_t colour) {
+  const int shift = __builtin_ctz(static_cast<uint32_t>(mask) | 0x10000u);
+  return {_mm256_set1_epi16(static_cast<short>(mask)), _mm_cvtsi32_si128(shift),
+          _mm256_set1_epi16(static_cast<short>((colour & mask) >> shift))};
+}
+
+inline __m256i Mix16(__m256i d, const MixChannelAvx2& ch, __m256i a, __m256i ia) {
+  const __m256i b = _mm256_srl_epi16(_mm256_and_si256(d, ch.mask), ch.shift);
+  __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(ch.c, a), _mm256_mullo_epi16(b, ia));
+  v = _mm256_add_epi16(v, _mm256_set1_epi16(128));
+  v = _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
+  return _mm256_and_si256(_mm256_sll_epi16(v, ch.shift), ch.mask);
+}
+
+struct MixAvx2 {
+  MixChannelAvx2 red, green, blue;
+  __m256i rest;
+
+  explicit MixAvx2(const Job& job)
+      : red(MakeMixChannel(job.redMask, job.color)),
+        green(MakeMixChannel(job.greenMask, job.color)),
+        blue(MakeMixChannel(job.blueMask, job.color)),
+        rest(_mm256_set1_epi16(
+            static_cast<short>(~(job.redMask | job.greenMask | job.blueMask) & 0xFFFF))) {}
+
+  __m256i operator()(__m256i d, __m256i a, __m256i ia) const {
+    return _mm256_or_si256(
+        _mm256_and_si256(d, rest),
+        _mm256_or_si256(Mix16(d, red, a, ia),
+                        _mm256_or_si256(Mix16(d, green, a, ia), Mix16(d, blue, a, ia))));
+  }
+};
+
+// The columns from `whole` on, for every row, through `tail`.
+inline void Rest(const Job& job, int32_t whole, Kernel tail) {
+  if (whole == job.w) return;
+  Job rest = job;
+  rest.dst += whole;
+  if (rest.alpha != nullptr) rest.alpha += whole;
+  rest.w = job.w - whole;
+  tail(rest);
+}
+
+}  // namespace
+
+void fill_16_avx2(const Job& job) {
+  // Writing the colour twice changes nothing, so a row's last step may
+  // overlap the one before instead of leaving a tail.
+  if (job.w < 16) {
+    fill_16_sse2(job);
+    return;
+  }
+  const __m256i c = _mm256_set1_epi16(static_cast<short>(job.color));
+  const int32_t w = job.w;
+  uint16_t* dst = job.dst;
+  for (int32_t y = 0; y < job.h; ++y, dst += job.dstStride) {
+    for (int32_t x = 0; x + 16 < w; x += 16) Store16(dst + x, c);
+    Store16(dst + w - 16, c);
+  }
+}
+
+void blend_16_avx2(const Job& job) {
+  const MixAvx2 mix(job);
+  const __m256i a = _mm256_set1_epi16(job.level);
+  const __m256i ia = _mm256_set1_epi16(static_cast<short>(255 - job.level));
+  const int32_t whole = job.w & ~15;
+  uint16_t* dst = job.dst;
+  for (int32_t y = 0; y < job.h; ++y, dst += job.dstStride) {
+    for (int32_t x = 0; x < whole; x += 16) Store16(dst + x, mix(Load16(dst + x), a, ia));
+  }
+  Rest(job, whole, blend_16_sse2);
+}
+
+void coverage_16_avx2(const Job& job) {
+  const MixAvx2 mix(job);
+  const __m256i full = _mm256_set1_epi16(255);
+  const int32_t whole = job.w & ~15;
+  uint16_t* dst = job.dst;
+  const uint8_t* alpha = job.alpha;
+  for (int32_t y = 0; y < job.h; ++y, dst += job.dstStride, alpha += job.srcStride) {
+    for (int32_t x = 0; x < whole; x += 16) {
+      const __m128i a8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + x));
+      if (_mm_testz_si128(a8, a8)) continue;  // no ink in this step
+      const __m256i a = _mm256_cvtepu8_epi16(a8);
+      Store16(dst + x, mix(Load16(dst + x), a, _mm256_sub_epi16(full, a)));
+    }
+  }
+  Rest(job, whole, coverage_16_sse2);
+}
+
 }  // namespace blit

@@ -9,6 +9,7 @@ namespace {
 
 constexpr KernelEntry kPlain[] = {
 #ifndef __EMSCRIPTEN__
+    {"plain_16_avx512", Isa::Avx512, plain_16_avx512},
     {"plain_16_avx2", Isa::Avx2, plain_16_avx2},
 #endif
     {"plain_16_sse2", Isa::Sse2, plain_16_sse2},
@@ -16,6 +17,7 @@ constexpr KernelEntry kPlain[] = {
 };
 constexpr KernelEntry kMasked[] = {
 #ifndef __EMSCRIPTEN__
+    {"masked_16_avx512", Isa::Avx512, masked_16_avx512},
     {"masked_16_avx2", Isa::Avx2, masked_16_avx2},
 #endif
     {"masked_16_sse2", Isa::Sse2, masked_16_sse2},
@@ -23,6 +25,7 @@ constexpr KernelEntry kMasked[] = {
 };
 constexpr KernelEntry kAlpha[] = {
 #ifndef __EMSCRIPTEN__
+    {"alpha_16_avx512", Isa::Avx512, alpha_16_avx512},
     {"alpha_16_avx2", Isa::Avx2, alpha_16_avx2},
 #endif
     {"alpha_16_sse2", Isa::Sse2, alpha_16_sse2},
@@ -30,10 +33,33 @@ constexpr KernelEntry kAlpha[] = {
 };
 constexpr KernelEntry kAdditive[] = {
 #ifndef __EMSCRIPTEN__
+    {"additive_16_avx512", Isa::Avx512, additive_16_avx512},
     {"additive_16_avx2", Isa::Avx2, additive_16_avx2},
 #endif
     {"additive_16_sse2", Isa::Sse2, additive_16_sse2},
     {"additive_16_scalar", Isa::None, additive_16_scalar},
+};
+
+constexpr KernelEntry kFill[] = {
+#ifndef __EMSCRIPTEN__
+    {"fill_16_avx2", Isa::Avx2, fill_16_avx2},
+#endif
+    {"fill_16_sse2", Isa::Sse2, fill_16_sse2},
+    {"fill_16_scalar", Isa::None, fill_16_scalar},
+};
+constexpr KernelEntry kBlend[] = {
+#ifndef __EMSCRIPTEN__
+    {"blend_16_avx2", Isa::Avx2, blend_16_avx2},
+#endif
+    {"blend_16_sse2", Isa::Sse2, blend_16_sse2},
+    {"blend_16_scalar", Isa::None, blend_16_scalar},
+};
+constexpr KernelEntry kCoverage[] = {
+#ifndef __EMSCRIPTEN__
+    {"coverage_16_avx2", Isa::Avx2, coverage_16_avx2},
+#endif
+    {"coverage_16_sse2", Isa::Sse2, coverage_16_sse2},
+    {"coverage_16_scalar", Isa::None, coverage_16_scalar},
 };
 
 template <size_t N>
@@ -47,8 +73,11 @@ struct ActiveNames {
   const char* masked;
   const char* alpha;
   const char* additive;
+  const char* fill;
+  const char* blend;
+  const char* coverage;
 };
-ActiveNames activeNames = {nullptr, nullptr, nullptr, nullptr};
+ActiveNames activeNames = {};
 
 const KernelEntry& Choose(KernelList list, bool fast) {
   for (int i = 0; i < list.count; ++i) {
@@ -63,8 +92,12 @@ void Select(bool fast) {
   const KernelEntry& masked = Choose(ListOf(kMasked), fast);
   const KernelEntry& alpha = Choose(ListOf(kAlpha), fast);
   const KernelEntry& additive = Choose(ListOf(kAdditive), fast);
-  active = {plain.run, masked.run, alpha.run, additive.run};
-  activeNames = {plain.name, masked.name, alpha.name, additive.name};
+  const KernelEntry& fill = Choose(ListOf(kFill), fast);
+  const KernelEntry& blend = Choose(ListOf(kBlend), fast);
+  const KernelEntry& coverage = Choose(ListOf(kCoverage), fast);
+  active = {plain.run, masked.run, alpha.run, additive.run, fill.run, blend.run, coverage.run};
+  activeNames = {plain.name, masked.name, alpha.name, additive.name,
+                 fill.name,  blend.name,  coverage.name};
 }
 
 // ZORVO_NO_SIMD=1 (any value but "0" or empty) turns the fast paths off.
@@ -89,6 +122,18 @@ void FirstAdditive(const Job& job) {
   SelectOnce();
   active.additive(job);
 }
+void FirstFill(const Job& job) {
+  SelectOnce();
+  active.fill(job);
+}
+void FirstBlend(const Job& job) {
+  SelectOnce();
+  active.blend(job);
+}
+void FirstCoverage(const Job& job) {
+  SelectOnce();
+  active.coverage(job);
+}
 
 }  // namespace
 
@@ -96,7 +141,8 @@ void SelectFromEnvironment() {
   Select(platform::FastPathsWanted());
 }
 
-Active active = {FirstPlain, FirstMasked, FirstAlpha, FirstAdditive};
+Active active = {FirstPlain, FirstMasked, FirstAlpha,   FirstAdditive,
+                 FirstFill,  FirstBlend,  FirstCoverage};
 
 KernelList PlainKernels() {
   return ListOf(kPlain);
@@ -109,6 +155,15 @@ KernelList AlphaKernels() {
 }
 KernelList AdditiveKernels() {
   return ListOf(kAdditive);
+}
+KernelList FillKernels() {
+  return ListOf(kFill);
+}
+KernelList BlendKernels() {
+  return ListOf(kBlend);
+}
+KernelList CoverageKernels() {
+  return ListOf(kCoverage);
 }
 
 bool CpuHas(Isa isa) {
@@ -125,6 +180,9 @@ bool CpuHas(Isa isa) {
       return __builtin_cpu_supports("sse2");
     case Isa::Avx2:
       return __builtin_cpu_supports("avx2");
+    case Isa::Avx512:
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+             __builtin_cpu_supports("avx512vl");
   }
   return false;
 #endif
@@ -151,4 +209,16 @@ const char* ActiveAlphaKernel() {
 const char* ActiveAdditiveKernel() {
   blit::SelectOnce();
   return blit::activeNames.additive;
+}
+const char* ActiveFillKernel() {
+  blit::SelectOnce();
+  return blit::activeNames.fill;
+}
+const char* ActiveBlendKernel() {
+  blit::SelectOnce();
+  return blit::activeNames.blend;
+}
+const char* ActiveCoverageKernel() {
+  blit::SelectOnce();
+  return blit::activeNames.coverage;
 }

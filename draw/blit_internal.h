@@ -1,5 +1,6 @@
 // Internal: the kernel interface shared by draw_routines.cpp, the kernel
-// translation units (blit_scalar.cpp, blit_sse2.cpp, blit_avx2.cpp) and the
+// translation units (blit_scalar.cpp, blit_sse2.cpp, blit_avx2.cpp,
+// blit_avx512.cpp) and the
 // differential tests.
 #pragma once
 
@@ -10,6 +11,8 @@ namespace blit {
 // One clipped draw: h rows of w pixels. Strides count elements (16-bit words
 // for the destination and the pixel plane, bytes for the alpha plane, which
 // has the pixel plane's stride). `alpha` is null for plain and masked draws.
+// The shape kernels (fill, blend) write `color` over the destination and read
+// no source; the coverage kernel reads only the alpha plane, as ink coverage.
 struct Job {
   uint16_t* dst;
   const uint16_t* src;
@@ -21,11 +24,13 @@ struct Job {
   uint16_t redMask;
   uint16_t greenMask;
   uint16_t blueMask;
+  uint16_t color;  // fill, blend and coverage: the colour drawn
+  uint8_t level;   // blend: 0 (nothing) to 255 (the colour alone)
 };
 
 using Kernel = void (*)(const Job& job);
 
-enum class Isa { None, Sse2, Avx2 };
+enum class Isa { None, Sse2, Avx2, Avx512 };  // Avx512: F, BW and VL
 
 struct KernelEntry {
   const char* name;
@@ -42,6 +47,9 @@ KernelList PlainKernels();
 KernelList MaskedKernels();
 KernelList AlphaKernels();
 KernelList AdditiveKernels();
+KernelList FillKernels();
+KernelList BlendKernels();
+KernelList CoverageKernels();
 
 // True when this processor can run kernels that need `isa`.
 bool CpuHas(Isa isa);
@@ -52,6 +60,9 @@ struct Active {
   Kernel masked;
   Kernel alpha;
   Kernel additive;
+  Kernel fill;
+  Kernel blend;
+  Kernel coverage;
 };
 extern Active active;
 
@@ -87,21 +98,54 @@ static inline uint16_t AdditivePixel(uint16_t d, uint16_t s, uint8_t a, const Jo
                                SaturatedChannel(d, s, job.redMask));
 }
 
+// Mixes one channel of `colour` over the same channel of `d` at `level`
+// (0..255): (c * level + d * (255 - level)) / 255, rounded, computed as
+// v = c * level + d * (255 - level) + 128, (v + (v >> 8)) >> 8, which stays in
+// 16 bits for channels of up to 8 bits and which the SIMD kernels repeat.
+static inline uint32_t MixChannel(uint16_t d, uint16_t colour, uint32_t level, uint16_t mask) {
+  const int shift = __builtin_ctz(static_cast<uint32_t>(mask) | 0x10000u);
+  const uint32_t c = static_cast<uint32_t>(colour & mask) >> shift;
+  const uint32_t b = static_cast<uint32_t>(d & mask) >> shift;
+  const uint32_t v = c * level + b * (255 - level) + 128;
+  return (((v + (v >> 8)) >> 8) << shift) & mask;
+}
+
+static inline uint16_t MixPixel(uint16_t d, uint16_t colour, uint32_t level, const Job& job) {
+  const uint16_t rest = static_cast<uint16_t>(d & ~(job.redMask | job.greenMask | job.blueMask));
+  return static_cast<uint16_t>(rest | MixChannel(d, colour, level, job.redMask) |
+                               MixChannel(d, colour, level, job.greenMask) |
+                               MixChannel(d, colour, level, job.blueMask));
+}
+
 // ---- kernels (one translation unit per instruction set)
 
 void plain_16_scalar(const Job& job);
 void masked_16_scalar(const Job& job);
 void alpha_16_scalar(const Job& job);
 void additive_16_scalar(const Job& job);
+void fill_16_scalar(const Job& job);
+void blend_16_scalar(const Job& job);
+void coverage_16_scalar(const Job& job);
 
 void plain_16_sse2(const Job& job);
 void masked_16_sse2(const Job& job);
 void alpha_16_sse2(const Job& job);
 void additive_16_sse2(const Job& job);
+void fill_16_sse2(const Job& job);
+void blend_16_sse2(const Job& job);
+void coverage_16_sse2(const Job& job);
 
 void plain_16_avx2(const Job& job);
 void masked_16_avx2(const Job& job);
 void alpha_16_avx2(const Job& job);
 void additive_16_avx2(const Job& job);
+void fill_16_avx2(const Job& job);
+void blend_16_avx2(const Job& job);
+void coverage_16_avx2(const Job& job);
+
+void plain_16_avx512(const Job& job);
+void masked_16_avx512(const Job& job);
+void alpha_16_avx512(const Job& job);
+void additive_16_avx512(const Job& job);
 
 }  // namespace blit

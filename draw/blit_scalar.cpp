@@ -44,4 +44,28 @@ void additive_16_scalar(const Job& job) {
   }
 }
 
+void fill_16_scalar(const Job& job) {
+  uint16_t* dst = job.dst;
+  for (int32_t y = 0; y < job.h; ++y, dst += job.dstStride) {
+    for (int32_t x = 0; x < job.w; ++x) dst[x] = job.color;
+  }
+}
+
+void blend_16_scalar(const Job& job) {
+  uint16_t* dst = job.dst;
+  for (int32_t y = 0; y < job.h; ++y, dst += job.dstStride) {
+    for (int32_t x = 0; x < job.w; ++x) dst[x] = MixPixel(dst[x], job.color, job.level, job);
+  }
+}
+
+void coverage_16_scalar(const Job& job) {
+  uint16_t* dst = job.dst;
+  const uint8_t* alpha = job.alpha;
+  for (int32_t y = 0; y < job.h; ++y, dst += job.dstStride, alpha += job.srcStride) {
+    for (int32_t x = 0; x < job.w; ++x) {
+      if (alpha[x] != 0) dst[x] = MixPixel(dst[x], job.color, alpha[x], job);
+    }
+  }
+}
+
 }  // namespace blit

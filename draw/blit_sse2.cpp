@@ -187,4 +187,100 @@ void additive_16_sse2(const Job& job) {
           });
 }
 
+// ---- shapes and text: a colour over the destination
+
+namespace {
+
+// One channel of the mix in MixChannel (blit_internal.h): `c` is the colour's
+// channel value, `a` the level and `ia` 255 - level, all in 16-bit lanes.
+struct MixChannelSse2 {
+  __m128i mask;
+  __m128i shift;  // count for the variable shifts
+  __m128i c;
+};
+
+inline MixChannelSse2 MakeMixChannel(uint16_t mask, uint16_t colour) {
+  const int shift = __builtin_ctz(static_cast<uint32_t>(mask) | 0x10000u);
+  return {_mm_set1_epi16(static_cast<short>(mask)), _mm_cvtsi32_si128(shift),
+          _mm_set1_epi16(static_cast<short>((colour & mask) >> shift))};
+}
+
+inline __m128i Mix8(__m128i d, const MixChannelSse2& ch, __m128i a, __m128i ia) {
+  const __m128i b = _mm_srl_epi16(_mm_and_si128(d, ch.mask), ch.shift);
+  __m128i v = _mm_add_epi16(_mm_mullo_epi16(ch.c, a), _mm_mullo_epi16(b, ia));
+  v = _mm_add_epi16(v, _mm_set1_epi16(128));
+  v = _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+  return _mm_and_si128(_mm_sll_epi16(v, ch.shift), ch.mask);
+}
+
+struct MixSse2 {
+  MixChannelSse2 red, green, blue;
+  __m128i rest;  // bits of no channel, kept from the destination
+
+  explicit MixSse2(const Job& job)
+      : red(MakeMixChannel(job.redMask, job.color)),
+        green(MakeMixChannel(job.greenMask, job.color)),
+        blue(MakeMixChannel(job.blueMask, job.color)),
+        rest(_mm_set1_epi16(
+            static_cast<short>(~(job.redMask | job.greenMask | job.blueMask) & 0xFFFF))) {}
+
+  __m128i operator()(__m128i d, __m128i a, __m128i ia) const {
+    return _mm_or_si128(_mm_and_si128(d, rest),
+                        _mm_or_si128(Mix8(d, red, a, ia),
+                                     _mm_or_si128(Mix8(d, green, a, ia), Mix8(d, blue, a, ia))));
+  }
+};
+
+}  // namespace
+
+void fill_16_sse2(const Job& job) {
+  // Writing the colour twice changes nothing, so a row's last step may
+  // overlap the one before instead of leaving a tail.
+  const __m128i c = _mm_set1_epi16(static_cast<short>(job.color));
+  uint16_t* dst = job.dst;
+  const int32_t w = job.w;
+  for (int32_t y = 0; y < job.h; ++y, dst += job.dstStride) {
+    if (w < 8) {
+      for (int32_t x = 0; x < w; ++x) dst[x] = job.color;
+      continue;
+    }
+    for (int32_t x = 0; x + 8 < w; x += 8) Store8(dst + x, c);
+    Store8(dst + w - 8, c);
+  }
+}
+
+void blend_16_sse2(const Job& job) {
+  const MixSse2 mix(job);
+  const __m128i a = _mm_set1_epi16(job.level);
+  const __m128i ia = _mm_set1_epi16(static_cast<short>(255 - job.level));
+  uint16_t* dst = job.dst;
+  const int32_t w = job.w;
+  for (int32_t y = 0; y < job.h; ++y, dst += job.dstStride) {
+    int32_t x = 0;
+    for (; x + 8 <= w; x += 8) Store8(dst + x, mix(Load8(dst + x), a, ia));
+    for (; x < w; ++x) dst[x] = MixPixel(dst[x], job.color, job.level, job);
+  }
+}
+
+void coverage_16_sse2(const Job& job) {
+  const MixSse2 mix(job);
+  const __m128i full = _mm_set1_epi16(255);
+  uint16_t* dst = job.dst;
+  const uint8_t* alpha = job.alpha;
+  const int32_t w = job.w;
+  for (int32_t y = 0; y < job.h; ++y, dst += job.dstStride, alpha += job.srcStride) {
+    int32_t x = 0;
+    for (; x + 8 <= w; x += 8) {
+      const __m128i a8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(alpha + x));
+      // Steps without ink (the space around glyphs) leave the destination alone.
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(a8, _mm_setzero_si128())) == 0xFFFF) continue;
+      const __m128i a = _mm_unpacklo_epi8(a8, _mm_setzero_si128());
+      Store8(dst + x, mix(Load8(dst + x), a, _mm_sub_epi16(full, a)));
+    }
+    for (; x < w; ++x) {
+      if (alpha[x] != 0) dst[x] = MixPixel(dst[x], job.color, alpha[x], job);
+    }
+  }
+}
+
 }  // namespace blit

@@ -80,6 +80,11 @@ struct PixelView {
   int width, height;      // pixels
   int pitch;              // bytes per row
   PixelFormat format;     // the pixels' format
+  // Which writes the pixels have had: a new value for a new surface and for
+  // every change that no present tells with its rectangle (a lock, a device
+  // context, a restore). Two presents of one surface with the same value
+  // differ only inside the rectangles presented in between.
+  uint64_t version = 0;
 };
 
 // A window as the shared layer created it, told to the backend once.

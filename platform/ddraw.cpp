@@ -40,6 +40,16 @@ HRESULT Fault(const char* operation) {
 
 }  // namespace
 
+namespace {
+
+// A value no surface has had yet, for PixelView::version.
+uint64_t NextVersion() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
+}  // namespace
+
 class Surface final : public IDirectDrawSurface {
  public:
   Surface(SurfaceRole role, int width, int height, PixelFormat format, PixelBuffer buffer,
@@ -70,9 +80,13 @@ class Surface final : public IDirectDrawSurface {
   void Attach(Surface* back) { back_ = back; }
   void set_chain_front(Surface* front) { front_ = front; }
 
-  PixelView View() const { return {buffer_.bytes.get(), width_, height_, buffer_.pitch, format_}; }
+  PixelView View() const {
+    return {buffer_.bytes.get(), width_, height_, buffer_.pitch, format_, version_};
+  }
+  // The memory for the shared layer to write into (as a device context does).
   bool Memory(SurfaceMemory* m) {
     if (lost_) return false;
+    version_ = NextVersion();
     *m = {buffer_.bytes.get(), width_, height_, buffer_.pitch, format_};
     return true;
   }
@@ -116,6 +130,7 @@ class Surface final : public IDirectDrawSurface {
     }
     Describe(desc, first);
     locked_ = true;
+    version_ = NextVersion();
     return DD_OK;
   }
 
@@ -123,6 +138,7 @@ class Surface final : public IDirectDrawSurface {
     (void)surfaceData;
     if (!locked_) return DDERR_NOTLOCKED;
     locked_ = false;
+    version_ = NextVersion();
     return DD_OK;
   }
 
@@ -134,6 +150,8 @@ class Surface final : public IDirectDrawSurface {
     if (lost_ || back_->lost_) return DDERR_SURFACELOST;
     if (locked_ || back_->locked_) return DDERR_SURFACEBUSY;
     std::swap(buffer_, back_->buffer_);
+    version_ = NextVersion();
+    back_->version_ = NextVersion();
     // The chain flipped either way; the result tells whether it was seen.
     return CurrentBackend().PresentFront(View()) ? DD_OK : DDERR_CURRENTLYNOTAVAIL;
   }
@@ -157,10 +175,14 @@ class Surface final : public IDirectDrawSurface {
     *out = nullptr;
     if (lost_) return DDERR_SURFACELOST;
     *out = NewSurfaceDC(this);
+    version_ = NextVersion();
     return DD_OK;
   }
 
-  HRESULT ReleaseDC(HDC dc) override { return FreeSurfaceDC(this, dc) ? DD_OK : DDERR_NODC; }
+  HRESULT ReleaseDC(HDC dc) override {
+    version_ = NextVersion();
+    return FreeSurfaceDC(this, dc) ? DD_OK : DDERR_NODC;
+  }
 
   uint32_t Release() override {
     if (refs_ > 0) --refs_;
@@ -181,6 +203,7 @@ class Surface final : public IDirectDrawSurface {
   void RestoreOne() {
     if (!lost_) return;
     lost_ = false;
+    version_ = NextVersion();
     // The memory came back without its contents.
     std::memset(buffer_.bytes.get(), 0, static_cast<size_t>(height_) * buffer_.pitch);
   }
@@ -247,6 +270,7 @@ class Surface final : public IDirectDrawSurface {
   PixelFormat format_;
   PixelBuffer buffer_;
   bool video_;
+  uint64_t version_ = NextVersion();
   bool lost_ = false;
   bool locked_ = false;
   bool detached_ = false;  // a back buffer whose front is gone

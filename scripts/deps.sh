@@ -12,7 +12,7 @@ PACKAGES=(
   xvfb openbox xdotool x11-apps x11-utils x11-xserver-utils imagemagick
   libtiff-tools libtiff-dev sox zlib1g-dev
   clang libclang-rt-14-dev valgrind
-  libpixman-1-dev liballegro4-dev libsdl2-gfx-dev libsdl2-mixer-dev
+  libpixman-1-dev liballegro4-dev libsdl2-gfx-dev libsdl2-mixer-dev libx11-dev libxext-dev
   doxygen
   libspng-dev libsndfile1-dev libmp3lame-dev  # sndfile.pc names -lmp3lame for static links
 )

@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # CPU time of one presented frame of the Dotfield demo in a real window under
-# Xvfb with openbox, against the floor: a cold copy of the 800 x 400 32-bit
-# frame, measured in the same run. Runs the demo windowed and full screen
-# (scaled to the screen), each with the backend's own choice of presentation
-# and with the renderer forced, for a few seconds after a warm-up, and reads
-# its CPU time (all threads) from /proc and its presented frames from
-# ZORVO_PRESENT_STATS.
+# Xvfb with openbox, the X server's share counted too, against the floors
+# measured in the same run with the same pacing (60 frames a second):
+#   xshm  a ready 32-bit frame of the same size put with XShmPutImage + XSync
+#   sdl   a ready 16-bit frame of the same size shown through SDL's window
+#         surface (SDL_BlitSurface + SDL_UpdateWindowSurface)
+#   copy  a cold copy of the 800 x 400 32-bit frame (many repetitions)
+# Modes: the window at 1x and 2x (ZORVO_SCALE=2) and full screen (scaled to
+# the screen, SCREEN=WIDTHxHEIGHT, default 1920x1080, so that the 2x window
+# fits), each with the backend's own choice of presentation, and with the
+# renderer forced. For each run: the program's CPU, the X
+# server's (all threads, from /proc/PID/task/*/schedstat), their total per
+# frame, and the ratios of the total to both floors of that size and to the
+# cold copy. Pass PIN=cpulist to pin the programs and the X server (taskset).
 #   scripts/present_cost.sh [seconds] [build-dir]
 # The build directory (default build-bench) is configured with the benchmarks
 # and built if needed.
@@ -15,10 +22,15 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-5}
 build=${2:-build-bench}
-if [ ! -x "$build/app/dotfield_fullscreen" ] || [ ! -x "$build/bench/present_floor" ]; then
+targets=(dotfield dotfield_fullscreen present_floor floor_xshm floor_sdl)
+missing=0
+for t in "${targets[@]}"; do
+  [ -x "$build/app/$t" ] || [ -x "$build/bench/$t" ] || missing=1
+done
+if [ "$missing" = 1 ]; then
   cmake -S . -B "$build" -DZORVO_BUILD_BENCH=ON -DZORVO_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build" -j "$jobs" --target dotfield dotfield_fullscreen present_floor >/dev/null || exit 1
+cmake --build "$build" -j "$jobs" --target "${targets[@]}" >/dev/null || exit 1
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/present-cost.XXXXXX")
 xvfb="" wm="" demo=""
@@ -31,8 +43,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
+pin=()
+[ -n "${PIN:-}" ] && pin=(taskset -c "$PIN")
+
 source scripts/xserver.sh
-start_xvfb "$work" || { echo "Xvfb did not start"; exit 1; }
+screen=${SCREEN:-1920x1080}
+start_xvfb "$work" "$screen" || { echo "Xvfb did not start"; exit 1; }
+[ -n "${PIN:-}" ] && taskset -a -p -c "$PIN" "$xvfb" >/dev/null
 start_openbox "$work" || { echo "openbox did not start"; exit 1; }
 export SDL_AUDIODRIVER=dummy
 
@@ -42,46 +59,82 @@ export SDL_AUDIODRIVER=dummy
 cpu_us() {
   cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ t += $1 } END { printf "%.0f", t / 1000 }'
 }
-# Presents counted so far by the running demo.
+# Presents counted so far by the running program.
 presents() { tail -n 1 "$work/stats" 2>/dev/null | awk '{ print $2 }'; }
-# Whether the running demo has presented its first second of frames.
+# Whether the running program has presented its first second of frames.
 warmed() { [ "$(presents)" -ge 60 ] 2>/dev/null; }
 
-floor=$("$build/bench/present_floor" 300)
-echo "floor: cold copy of the 800x400 32-bit frame: $floor us"
-printf '%-12s %-9s %-9s %8s %8s %10s %8s\n' mode asked used fps frames "us/frame" ratio
+copy=$("$build/bench/present_floor" 3000)
+echo "cold copy of the 800x400 32-bit frame: $copy us (median of 3000)"
+echo "screen $screen; load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-# run LABEL PROGRAM PRESENT(auto|renderer|surface)
-run() {
-  local label=$1 program=$2 asked=$3
+declare -A floor_xshm floor_sdl
+# measure LABEL ASKED SIZE DIR PROGRAM [ARGS...]; env in the array `extra`.
+# Prints a row; sets `total` to the total us per frame (empty on failure).
+measure() {
+  local label=$1 asked=$2 size=$3 dir=$4
+  shift 4
+  total=""
   rm -f "$work/stats"
-  local env=(ZORVO_PRESENT_STATS="$work/stats")
-  [ "$asked" != auto ] && env+=(ZORVO_SDL_PRESENT="$asked")
-  (cd "$build/app" && exec env "${env[@]}" "./$program" >"$work/demo.log" 2>&1) &
+  (cd "$dir" && exec env ZORVO_PRESENT_STATS="$work/stats" "${extra[@]}" "${pin[@]}" "$@" \
+     >"$work/run.log" 2>&1) &
   demo=$!
   # Warm-up: start-up and the first second of frames are left out.
   if ! wait_for 150 warmed; then
-    echo "$label: the demo presented nothing"; cat "$work/demo.log"
+    echo "$label: presented nothing"; cat "$work/run.log"
     kill "$demo" 2>/dev/null; wait "$demo" 2>/dev/null; demo=""
     return
   fi
   sleep 1
-  local f0 c0 t0 f1 c1 t1 path
-  f0=$(presents); c0=$(cpu_us "$demo"); t0=$(date +%s.%N)
+  local f0 c0 x0 t0 f1 c1 x1 t1 path
+  f0=$(presents); c0=$(cpu_us "$demo"); x0=$(cpu_us "$xvfb"); t0=$(date +%s.%N)
   sleep "$seconds"
-  f1=$(presents); c1=$(cpu_us "$demo"); t1=$(date +%s.%N)
+  f1=$(presents); c1=$(cpu_us "$demo"); x1=$(cpu_us "$xvfb"); t1=$(date +%s.%N)
   path=$(tail -n 1 "$work/stats" | awk '{ print $3 }')
   kill "$demo" 2>/dev/null
   wait "$demo" 2>/dev/null
   demo=""
-  awk -v l="$label" -v a="$asked" -v p="$path" -v f0="$f0" -v f1="$f1" -v c0="$c0" -v c1="$c1" \
-      -v t0="$t0" -v t1="$t1" -v floor="$floor" 'BEGIN {
-    frames = f1 - f0; per = (c1 - c0) / frames
-    printf "%-12s %-9s %-9s %8.1f %8d %10.0f %8.1f\n", l, a, p, frames / (t1 - t0), frames, per, per / floor
-  }'
+  local line
+  line=$(awk -v l="$label" -v a="$asked" -v p="$path" -v s="$size" -v f0="$f0" -v f1="$f1" \
+      -v c0="$c0" -v c1="$c1" -v x0="$x0" -v x1="$x1" -v t0="$t0" -v t1="$t1" -v copy="$copy" \
+      -v fx="${floor_xshm[$size]:-}" -v fs="${floor_sdl[$size]:-}" 'BEGIN {
+    frames = f1 - f0; prog = (c1 - c0) / frames; x = (x1 - x0) / frames; tot = prog + x
+    rx = fx != "" ? sprintf("%.2f", tot / fx) : "-"
+    rs = fs != "" ? sprintf("%.2f", tot / fs) : "-"
+    printf "%-11s %-9s %-9s %-9s %6.1f %8.0f %8.0f %8.0f %7s %7s %7.1f|%.0f\n", l, a, p, s,
+           frames / (t1 - t0), prog, x, tot, rx, rs, tot / copy, tot
+  }')
+  total=${line##*|}
+  echo "${line%|*}"
 }
 
-run window dotfield auto
-run window dotfield renderer
-run fullscreen dotfield_fullscreen auto
-run fullscreen dotfield_fullscreen renderer
+printf '%-11s %-9s %-9s %-9s %6s %8s %8s %8s %7s %7s %7s\n' mode asked used size fps \
+  "prog us" "X us" "total" x_xshm x_sdl x_copy
+# The floors first, each size the modes below use.
+extra=()
+for size in 800x400 1600x800 "$screen"; do
+  measure floor-xshm - "$size" "$build/bench" ./floor_xshm "${size%x*}" "${size#*x}"
+  floor_xshm[$size]=$total
+  if [ "$size" = "$screen" ]; then
+    measure floor-sdl - "$size" "$build/bench" ./floor_sdl full
+  else
+    measure floor-sdl - "$size" "$build/bench" ./floor_sdl "${size%x*}" "${size#*x}"
+  fi
+  floor_sdl[$size]=$total
+done
+
+# run LABEL SIZE PROGRAM PRESENT(auto|renderer|surface) [ENV...]
+run() {
+  local label=$1 size=$2 program=$3 asked=$4
+  shift 4
+  extra=("$@")
+  [ "$asked" != auto ] && extra+=(ZORVO_SDL_PRESENT="$asked")
+  measure "$label" "$asked" "$size" "$build/app" "./$program"
+  extra=()
+}
+
+run window 800x400 dotfield auto
+run window 800x400 dotfield renderer
+run window-2x 1600x800 dotfield auto ZORVO_SCALE=2
+run fullscreen "$screen" dotfield_fullscreen auto
+run fullscreen "$screen" dotfield_fullscreen renderer

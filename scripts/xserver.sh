@@ -12,7 +12,8 @@ wait_for() {
   return 1
 }
 
-# Starts Xvfb (1280 x 720, 24 bits) on a display number of its own: Xvfb
+# Starts Xvfb (1280 x 720 unless $2 names another WIDTHxHEIGHT, 24 bits) on
+# a display number of its own: Xvfb
 # picks a free one and writes it, newline-terminated, to the file descriptor
 # given with -displayfd. Sets `xvfb` to its process id and exports DISPLAY;
 # logs and the display file go to directory $1. Returns once the server takes
@@ -21,7 +22,7 @@ wait_for() {
 # a client connecting meanwhile (the window manager just after a probe) can be
 # turned away.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp -noreset 3>"$1/display" >"$1/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${2:-1280x720}x24" -nolisten tcp -noreset 3>"$1/display" >"$1/xvfb.log" 2>&1 &
   xvfb=$!
   wait_for 100 grep -q '^[0-9][0-9]*$' "$1/display" || return 1
   DISPLAY=":$(head -n 1 "$1/display")"

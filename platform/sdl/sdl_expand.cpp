@@ -1,7 +1,8 @@
 // Expansion of 16-bit pixels to ARGB8888 for presentation: the table for any
-// set of masks, and for 5-6-5 a list of kernels chosen once at run time, the
-// fastest this processor runs first and the plain one last. ZORVO_NO_SIMD=1
-// (any value but "0" or empty) keeps to the plain kernel, as for the blits.
+// set of masks, for 5-6-5 a list of kernels, and a list of kernels that scale
+// an expanded row through a column table; each list is chosen from once at
+// run time, the fastest this processor runs first and the plain one last. ZORVO_NO_SIMD=1 (any
+// value but "0" or empty) keeps to the plain kernels, as for the blits.
 #include <cstring>
 
 #include "platform/fast_paths.h"
@@ -11,18 +12,32 @@ namespace platform::sdl {
 namespace {
 
 constexpr Expand565Kernel kKernels[] = {
+    {"expand_565_avx512", "avx512", Expand565Avx512},
     {"expand_565_avx2", "avx2", Expand565Avx2},
     {"expand_565_sse2", "sse2", Expand565Sse2},
     {"expand_565_scalar", nullptr, Expand565Scalar},
 };
 constexpr int kKernelCount = static_cast<int>(sizeof kKernels / sizeof kKernels[0]);
 
-const Expand565Kernel& Choose() {
+// No SSE2 entry: without a variable permute, picking four pixels a step from
+// one load (by shuffles chosen per step, or selections between broadcasts)
+// measured slower than the plain kernel.
+constexpr ScaleRowKernel kScaleKernels[] = {
+    {"scale_row_8888_avx512", "avx512", ScaleRowAvx512},
+    {"scale_row_8888_avx2", "avx2", ScaleRowAvx2},
+    {"scale_row_8888_scalar", nullptr, ScaleRowScalar},
+};
+constexpr int kScaleKernelCount = static_cast<int>(sizeof kScaleKernels / sizeof kScaleKernels[0]);
+
+// The first entry of `list` this processor runs; the last (plain) one when
+// the fast paths are off.
+template <typename Kernel, int N>
+const Kernel& Choose(const Kernel (&list)[N]) {
   const bool fast = FastPathsWanted();
-  for (const Expand565Kernel& k : kKernels) {
+  for (const Kernel& k : list) {
     if (k.isa == nullptr || (fast && CpuRuns(k.isa))) return k;
   }
-  return kKernels[kKernelCount - 1];
+  return list[N - 1];
 }
 
 }  // namespace
@@ -31,6 +46,10 @@ bool CpuRuns(const char* isa) {
   __builtin_cpu_init();
   if (std::strcmp(isa, "sse2") == 0) return __builtin_cpu_supports("sse2");
   if (std::strcmp(isa, "avx2") == 0) return __builtin_cpu_supports("avx2");
+  if (std::strcmp(isa, "avx512") == 0) {
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl");
+  }
   return false;
 }
 
@@ -40,7 +59,17 @@ const Expand565Kernel* Expand565Kernels(int* count) {
 }
 
 const Expand565Kernel& ActiveExpand565() {
-  static const Expand565Kernel& chosen = Choose();
+  static const Expand565Kernel& chosen = Choose(kKernels);
+  return chosen;
+}
+
+const ScaleRowKernel* ScaleRowKernels(int* count) {
+  *count = kScaleKernelCount;
+  return kScaleKernels;
+}
+
+const ScaleRowKernel& ActiveScaleRow() {
+  static const ScaleRowKernel& chosen = Choose(kScaleKernels);
   return chosen;
 }
 
@@ -50,6 +79,12 @@ void Expand565Scalar(const uint16_t* in, uint32_t* out, int count) {
     const uint32_t r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
     out[i] = 0xFF000000u | ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
   }
+}
+
+void ScaleRowScalar(const uint32_t* in, int inCount, const int32_t* columns, uint32_t* out,
+                    int count) {
+  (void)inCount;
+  for (int x = 0; x < count; ++x) out[x] = in[columns[x]];
 }
 
 void ExpandRow(const ExpandTable& table, const uint16_t* in, uint32_t* out, int count) {

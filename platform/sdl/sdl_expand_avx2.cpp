@@ -1,5 +1,7 @@
 // The 5-6-5 expansion with AVX2: sixteen pixels a step, as the SSE2 kernel
 // in each 128-bit half, with the halves put back in pixel order at the end.
+// The row scaling kernel takes eight pixels shown a step from eight
+// neighbouring source pixels, loaded once and picked by one permute.
 #include <immintrin.h>
 
 #include "platform/sdl/sdl_internal.h"
@@ -30,6 +32,24 @@ void Expand565Avx2(const uint16_t* in, uint32_t* out, int count) {
                         _mm256_permute2x128_si256(first, second, 0x31));
   }
   Expand565Scalar(in + i, out + i, count - i);
+}
+
+void ScaleRowAvx2(const uint32_t* in, int inCount, const int32_t* columns, uint32_t* out,
+                  int count) {
+  int x = 0;
+  for (; x + 8 <= count; x += 8) {
+    const int32_t base = columns[x];
+    if (columns[x + 7] - base >= 8 || base + 8 > inCount) {
+      ScaleRowScalar(in, inCount, columns + x, out + x, 8);  // wider than one load
+      continue;
+    }
+    const __m256i from = _mm256_sub_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + x)), _mm256_set1_epi32(base));
+    const __m256i source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + base));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                        _mm256_permutevar8x32_epi32(source, from));
+  }
+  ScaleRowScalar(in, inCount, columns + x, out + x, count - x);
 }
 
 }  // namespace platform::sdl

@@ -211,7 +211,7 @@ void BuildExpandTable(ExpandTable* table, uint32_t redMask, uint32_t greenMask, 
 void ExpandRow(const ExpandTable& table, const uint16_t* in, uint32_t* out, int count);
 
 // A 5-6-5 expansion kernel; `isa` names the instruction set it needs
-// ("sse2", "avx2"), null for the plain one.
+// ("sse2", "avx2", "avx512"), null for the plain one.
 struct Expand565Kernel {
   const char* name;
   const char* isa;
@@ -222,11 +222,32 @@ const Expand565Kernel* Expand565Kernels(int* count);
 // The kernel in use: the first of the list this processor runs, or the plain
 // one when ZORVO_NO_SIMD is set. Chosen on first use.
 const Expand565Kernel& ActiveExpand565();
-// True when this processor runs instructions of `isa` ("sse2", "avx2").
+// True when this processor runs instructions of `isa` ("sse2", "avx2", and
+// "avx512" for AVX-512 F, BW and VL together).
 bool CpuRuns(const char* isa);
 void Expand565Scalar(const uint16_t* in, uint32_t* out, int count);
 void Expand565Sse2(const uint16_t* in, uint32_t* out, int count);  // sdl_expand_sse2.cpp
 void Expand565Avx2(const uint16_t* in, uint32_t* out, int count);  // sdl_expand_avx2.cpp
+void Expand565Avx512(const uint16_t* in, uint32_t* out, int count);  // sdl_expand_avx512.cpp
+
+// A row scaling kernel for expanded pixels: out[x] = in[columns[x]] for each
+// of the `count` pixels shown. `columns` never decreases and every entry lies
+// in [0, inCount); nothing at or past in[inCount] is read.
+struct ScaleRowKernel {
+  const char* name;
+  const char* isa;
+  void (*run)(const uint32_t* in, int inCount, const int32_t* columns, uint32_t* out, int count);
+};
+// The kernels, fastest first and the plain one last; `count` entries.
+const ScaleRowKernel* ScaleRowKernels(int* count);
+// The kernel in use, chosen as ActiveExpand565 chooses.
+const ScaleRowKernel& ActiveScaleRow();
+void ScaleRowScalar(const uint32_t* in, int inCount, const int32_t* columns, uint32_t* out,
+                    int count);
+void ScaleRowAvx2(const uint32_t* in, int inCount, const int32_t* columns, uint32_t* out,
+                  int count);  // sdl_expand_avx2.cpp
+void ScaleRowAvx512(const uint32_t* in, int inCount, const int32_t* columns, uint32_t* out,
+                    int count);  // sdl_expand_avx512.cpp
 
 // Decides how the new window `w`, with the renderer SDL gave it (or none),
 // presents: through its window surface when the renderer draws on the
@@ -239,6 +260,9 @@ void ChoosePresentation(SdlWindow* w);
 // `width` x `height` screen with its aspect kept and centred (as SDL's logical
 // size places it); `*scale` is the scale.
 SDL_Rect FitFrame(int frameWidth, int frameHeight, int width, int height, double* scale);
+// The source column nearest the centre of each of `shownWidth` columns shown
+// when `sourceWidth` columns are scaled to them.
+void NearestColumns(int sourceWidth, int shownWidth, std::vector<int32_t>* columns);
 // Full screen through the window surface: `view` scaled into `place` (its
 // size; pixels at `out`, rows `outPitch` bytes apart), each pixel shown taking
 // the source pixel nearest its centre. `columns` and `rowBuffer` are scratch.

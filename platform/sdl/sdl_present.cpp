@@ -276,18 +276,24 @@ void MapToFrame(const SdlWindow* w, int* x, int* y) {
   *y = static_cast<int>((*y - place.y) / scale);
 }
 
+void NearestColumns(int sourceWidth, int shownWidth, std::vector<int32_t>* columns) {
+  columns->resize(std::max(shownWidth, 0));
+  for (int x = 0; x < shownWidth; ++x) {
+    (*columns)[x] =
+        static_cast<int32_t>((2 * int64_t{x} + 1) * sourceWidth / (2 * int64_t{shownWidth}));
+  }
+}
+
 void ScaleArea(const PixelView& view, const SDL_Rect& place, std::vector<int32_t>* columns,
                std::vector<uint32_t>* rowBuffer, uint8_t* out, int outPitch) {
   if (place.w == view.width && place.h == view.height) {
     ExpandArea(view, 0, 0, place.w, place.h, out, outPitch);
     return;
   }
-  // Nearest source pixel to the centre of each pixel shown.
-  columns->resize(place.w);
-  for (int x = 0; x < place.w; ++x)
-    (*columns)[x] = static_cast<int32_t>((2 * int64_t{x} + 1) * view.width / (2 * int64_t{place.w}));
+  NearestColumns(view.width, place.w, columns);
   rowBuffer->resize(view.width);
   const ExpandTable& table = State().expand;
+  const ScaleRowKernel& scale = ActiveScaleRow();
   int64_t previous = -1;
   for (int y = 0; y < place.h; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y) * outPitch);
@@ -299,9 +305,7 @@ void ScaleArea(const PixelView& view, const SDL_Rect& place, std::vector<int32_t
     previous = source;
     ExpandRow(table, reinterpret_cast<const uint16_t*>(view.pixels + source * view.pitch),
               rowBuffer->data(), view.width);
-    const uint32_t* expanded = rowBuffer->data();
-    const int32_t* from = columns->data();
-    for (int x = 0; x < place.w; ++x) row[x] = expanded[from[x]];
+    scale.run(rowBuffer->data(), view.width, columns->data(), row, place.w);
   }
 }
 

@@ -72,6 +72,7 @@ struct SimState {
   std::vector<MessageBoxRecord> messageBoxes;
   int presentCount = 0;
   Snapshot desktop;
+  uint64_t desktopVersion = 0;  // PixelView::version of the desktop `desktop` copies
   Snapshot front;
   bool frontLast = false;  // the last presentation was a flip
 

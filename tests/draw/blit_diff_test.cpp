@@ -87,7 +87,9 @@ void CompareWithScalar(blit::KernelList list) {
                     h,
                     layout.red,
                     layout.green,
-                    layout.blue};
+                    layout.blue,
+                    RandomWord(random),
+                    RandomAlpha(random)};
       job.dst = expected.data() + dstStart;
       scalar.run(job);
       job.dst = dst.data() + dstStart;
@@ -111,14 +113,32 @@ TEST(BlitKernels, AdditiveMatchesScalar) {
   CompareWithScalar(blit::AdditiveKernels());
 }
 
+// The shape and text kernels: a random colour at a random level (fill,
+// blend) or through random coverage bytes (coverage).
+TEST(BlitKernels, FillMatchesScalar) {
+  CompareWithScalar(blit::FillKernels());
+}
+TEST(BlitKernels, BlendMatchesScalar) {
+  CompareWithScalar(blit::BlendKernels());
+}
+TEST(BlitKernels, CoverageMatchesScalar) {
+  CompareWithScalar(blit::CoverageKernels());
+}
+
 TEST(BlitKernels, SwitchAndEnvironmentTurnTheFastPathsOff) {
   SetBlitFastPaths(false);
   EXPECT_STREQ(ActivePlainKernel(), "plain_16_scalar");
   EXPECT_STREQ(ActiveMaskedKernel(), "masked_16_scalar");
   EXPECT_STREQ(ActiveAlphaKernel(), "alpha_16_scalar");
   EXPECT_STREQ(ActiveAdditiveKernel(), "additive_16_scalar");
+  EXPECT_STREQ(ActiveFillKernel(), "fill_16_scalar");
+  EXPECT_STREQ(ActiveBlendKernel(), "blend_16_scalar");
+  EXPECT_STREQ(ActiveCoverageKernel(), "coverage_16_scalar");
   SetBlitFastPaths(true);
-  if (blit::CpuHas(blit::Isa::Avx2)) {
+  EXPECT_STRNE(ActiveBlendKernel(), "blend_16_scalar");
+  if (blit::CpuHas(blit::Isa::Avx512)) {
+    EXPECT_STREQ(ActiveAlphaKernel(), "alpha_16_avx512");
+  } else if (blit::CpuHas(blit::Isa::Avx2)) {
     EXPECT_STREQ(ActiveAlphaKernel(), "alpha_16_avx2");
   }
 

@@ -295,6 +295,54 @@ TEST_F(DrawDeviceTest, BltFastCopiesOntoTheDesktopClippedToIt) {
   EXPECT_EQ(desktop->BltFast(0, 0, nullptr, nullptr, DDBLTFAST_WAIT), DDERR_INVALIDPARAMS);
 }
 
+// The record of the desktop stays the whole desktop through a run of
+// presents of different rectangles (copies within the desktop among them),
+// and through a write by a lock between two presents.
+TEST_F(DrawDeviceTest, DesktopRecordFollowsEveryChange) {
+  sim::SetScreen(32, 24, 16);
+  IDirectDrawSurface* desktop = Windowed();
+  IDirectDrawSurface* a = Offscreen(10, 6);
+  IDirectDrawSurface* b = Offscreen(7, 9);
+  Fill(a, [](int x, int y) { return static_cast<uint16_t>(0x100 * (y + 1) + x + 1); });
+  Fill(b, [](int x, int y) { return static_cast<uint16_t>(0xA000 + 0x10 * y + x); });
+  Fill(desktop, [](int, int) { return uint16_t{0x5555}; });
+  std::vector<uint16_t> model(32 * 24, 0x5555);
+  // Copies `from` (w x h, or the model itself) to (x, y) in the model.
+  const auto copy = [&](IDirectDrawSurface* from, int w, int h, int sx, int sy, int x, int y) {
+    std::vector<uint16_t> taken(static_cast<size_t>(w) * h);
+    for (int r = 0; r < h; ++r)
+      for (int c = 0; c < w; ++c)
+        taken[r * w + c] = from == nullptr ? model[(sy + r) * 32 + sx + c] : At(from, sx + c, sy + r);
+    for (int r = 0; r < h; ++r)
+      for (int c = 0; c < w; ++c)
+        if (x + c < 32 && y + r < 24) model[(y + r) * 32 + x + c] = taken[r * w + c];
+  };
+  const auto check = [&](const char* step) {
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 32; ++x)
+        ASSERT_EQ(sim::LastDesktop().Pixel16(x, y), model[y * 32 + x]) << step << " " << x << "," << y;
+  };
+  const DWORD flags = DDBLTFAST_WAIT | DDBLTFAST_NOCOLORKEY;
+  copy(a, 10, 6, 0, 0, 3, 2);
+  ASSERT_EQ(desktop->BltFast(3, 2, a, nullptr, flags), DD_OK);
+  check("first");
+  copy(b, 7, 9, 0, 0, 28, 17);
+  ASSERT_EQ(desktop->BltFast(28, 17, b, nullptr, flags), DD_OK);
+  check("clipped");
+  RECT within{4, 3, 12, 7};
+  copy(nullptr, 8, 4, 4, 3, 20, 1);
+  ASSERT_EQ(desktop->BltFast(20, 1, desktop, &within, flags), DD_OK);
+  check("within the desktop");
+  DDSURFACEDESC d = Desc();
+  ASSERT_EQ(desktop->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+  static_cast<uint16_t*>(d.lpSurface)[0] = 0x1234;  // outside the next rectangle
+  desktop->Unlock(nullptr);
+  model[0] = 0x1234;
+  copy(a, 10, 6, 0, 0, 0, 18);
+  ASSERT_EQ(desktop->BltFast(0, 18, a, nullptr, flags), DD_OK);
+  check("after a lock");
+}
+
 TEST_F(DrawDeviceTest, FlipExchangesFrontAndBackAndPresentsTheNewFront) {
   ASSERT_EQ(dd_->SetCooperativeLevel(window_, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
   ASSERT_EQ(dd_->SetDisplayMode(320, 200, 16), DD_OK);

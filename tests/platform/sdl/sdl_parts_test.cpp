@@ -249,6 +249,71 @@ TEST(SdlPresent, ExpansionKernelsMatchTheTable) {
   EXPECT_TRUE(ActiveExpand565().isa == nullptr || CpuRuns(ActiveExpand565().isa));
 }
 
+// Every row scaling kernel this processor runs gives, for each pixel shown,
+// its source pixel, exactly as the plain kernel does: up and
+// down scales of many row widths (so every step and tail is met), column
+// tables that step by more than one source pixel, and a source row with
+// nothing after it, so that a read past its end shows under the sanitizers.
+TEST(SdlPresent, ScalingKernelsMatchThePlainOne) {
+  int count = 0;
+  const ScaleRowKernel* kernels = ScaleRowKernels(&count);
+  ASSERT_GT(count, 0);
+  ASSERT_EQ(kernels[count - 1].isa, nullptr) << "the plain kernel comes last";
+  testing_support::SeededRandom random(20261225);
+  struct Widths {
+    int source, shown;
+  };
+  std::vector<Widths> cases = {{800, 1280}, {800, 1600}, {800, 2400}, {320, 1280}, {320, 1366},
+                               {800, 800},  {800, 640},  {800, 400},  {1280, 800}, {1, 37}};
+  for (int w = 1; w <= 48; ++w) {
+    cases.push_back({w, w * 2});
+    cases.push_back({w, random.Int(1, 4 * w)});
+  }
+  for (const Widths& c : cases) {
+    std::vector<uint32_t> row(c.source);
+    for (auto& p : row) p = static_cast<uint32_t>(random.Int(0, 0x7FFFFFFF)) * 2 + random.Int(0, 1);
+    std::vector<int32_t> nearest;
+    NearestColumns(c.source, c.shown, &nearest);
+    // A table that mixes steps of 0, 1 and 2 source pixels, as a scale near
+    // one half does.
+    std::vector<int32_t> mixed;
+    for (int32_t at = 0; at < c.source && static_cast<int>(mixed.size()) < c.shown;
+         at += random.Int(0, 2)) {
+      mixed.push_back(at);
+    }
+    for (const std::vector<int32_t>* columns : {&nearest, &mixed}) {
+      const int shown = static_cast<int>(columns->size());
+      std::vector<uint32_t> expected(shown);
+      for (int x = 0; x < shown; ++x) expected[x] = row[(*columns)[x]];
+      for (int k = 0; k < count; ++k) {
+        const ScaleRowKernel& kernel = kernels[k];
+        if (kernel.isa != nullptr && !CpuRuns(kernel.isa)) continue;
+        std::vector<uint32_t> got(shown + 2, 0x12345678u);  // with a guard word each side
+        kernel.run(row.data(), c.source, columns->data(), got.data() + 1, shown);
+        ASSERT_EQ(got[0], 0x12345678u) << kernel.name;
+        ASSERT_EQ(got[shown + 1], 0x12345678u) << kernel.name << " overran";
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), got.begin() + 1))
+            << kernel.name << " " << c.source << " to " << shown
+            << (columns == &mixed ? " (mixed steps)" : "");
+      }
+    }
+  }
+}
+
+// ZORVO_NO_SIMD keeps presentation to the plain kernels (this test runs once
+// with it set and once without).
+TEST(SdlPresent, PlainKernelsWhenFastPathsAreOff) {
+  const char* value = std::getenv("ZORVO_NO_SIMD");
+  const bool off = value != nullptr && value[0] != '\0' && std::string(value) != "0";
+  if (off) {
+    EXPECT_EQ(ActiveExpand565().isa, nullptr) << ActiveExpand565().name;
+    EXPECT_EQ(ActiveScaleRow().isa, nullptr) << ActiveScaleRow().name;
+  } else if (CpuRuns("avx2")) {
+    EXPECT_NE(ActiveExpand565().isa, nullptr);
+    EXPECT_NE(ActiveScaleRow().isa, nullptr);
+  }
+}
+
 // Full screen through the window surface: the frame's place with its aspect
 // kept, as SDL's logical size places it.
 TEST(SdlPresent, FullScreenFrameKeepsItsAspect) {

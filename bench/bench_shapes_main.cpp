@@ -1,0 +1,269 @@
+// Shape, sprite and text benchmarks: the library's draw/ routines against
+// SDL2_gfx, SDL2 and Allegro 4 drawing the same shapes, sprites and text into
+// an 800 x 400 RGB565 destination. The closing table gives shapes (sprites,
+// lines of text) per second, best of the repetitions, and the ratio to the
+// best peer measured in this run.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+
+#include "bench/bench_best_rates.h"
+#include "bench/bench_shapes_data.h"
+#include "core/pixel_layout.h"
+#include "display/windx.h"
+#include "draw/glyph_cache.h"
+#include "draw/image.h"
+#include "draw/shapes.h"
+#include "draw/sprites.h"
+
+namespace shapebench {
+
+// ---- shared data
+
+const std::vector<Place>& Places() {
+  static const std::vector<Place> places = [] {
+    std::mt19937 engine(2026);
+    std::uniform_real_distribution<double> x(0, kScreenW), y(0, kScreenH), a(0, 6.283);
+    std::vector<Place> p;
+    for (int i = 0; i < kDraws; ++i) {
+      p.push_back({static_cast<int>(x(engine)), static_cast<int>(y(engine)), a(engine)});
+    }
+    return p;
+  }();
+  return places;
+}
+
+std::vector<int> Points(const Place& p, int size, int corners) {
+  std::vector<int> xy;
+  const double r = size / 2.0;
+  for (int i = 0; i < corners; ++i) {
+    const double a = p.angle + i * 6.283185307 / corners;
+    xy.push_back(p.x + static_cast<int>(std::lround(r * std::cos(a))));
+    xy.push_back(p.y + static_cast<int>(std::lround(r * std::sin(a))));
+  }
+  return xy;
+}
+
+uint16_t* Destination() {
+  static uint16_t* store = static_cast<uint16_t*>(
+      std::aligned_alloc(64, size_t{kScreenW} * kScreenH * sizeof(uint16_t)));
+  return store;
+}
+
+void ResetDestination() {
+  uint16_t* d = Destination();
+  for (size_t i = 0; i < size_t{kScreenW} * kScreenH; ++i) d[i] = static_cast<uint16_t>(0x8410 + (i % 7) * 0x0821);
+}
+
+const std::vector<uint16_t>& SheetWords() {
+  static const std::vector<uint16_t> words = [] {
+    std::vector<uint16_t> w(128 * 32);
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 128; ++x) {
+        const double d = std::hypot(x % 32 - 15.5, y - 15.5);
+        w[y * 128 + x] = d < 14.5 ? static_cast<uint16_t>(0x0841 * (1 + (x + y) % 30)) : 0;
+      }
+    }
+    return w;
+  }();
+  return words;
+}
+
+namespace {
+
+// ---- the library
+
+DrawTarget Target() {
+  DrawTarget t;
+  t.pixels = Destination();
+  t.stride = t.width = kScreenW;
+  t.height = kScreenH;
+  t.clipRight = kScreenW - 1;
+  t.clipBottom = kScreenH - 1;
+  return t;
+}
+
+// The sheet (and one frame of it cut out) prepared for masked drawing.
+Image& Sheet(bool frameOnly) {
+  static Image sheet, frame;
+  static const bool made = [] {
+    sheet.Create(128, 32, IMAGE_16 | IMAGE_ALPHA);
+    std::memcpy(sheet.pixels, SheetWords().data(), 128 * 32 * 2);
+    sheet.purpose = DRAW_MASKED;
+    frame.Create(kFrame, kFrame, IMAGE_16 | IMAGE_ALPHA);
+    for (int y = 0; y < kFrame; ++y) std::memcpy(frame.pixels + y * kFrame * 2, &SheetWords()[y * 128 + 64], kFrame * 2);
+    frame.purpose = DRAW_MASKED;
+    return true;
+  }();
+  (void)made;
+  return frameOnly ? frame : sheet;
+}
+
+// The display context's fields over the destination, for DrawMasked.
+void UseZorvoScreen() {
+  SetPixelLayout(0xF800, 0x07E0, 0x001F);
+  Zorvo.screen = reinterpret_cast<uint8_t*>(Destination());
+  Zorvo.width = kScreenW;
+  Zorvo.height = kScreenH;
+  Zorvo.pitch = kScreenW * 2;
+  Zorvo.SetClip(0, 0, kScreenW - 1, kScreenH - 1);
+}
+
+template <typename Draw>
+void Shapes(benchmark::State& state, Draw draw) {
+  ResetDestination();
+  const DrawTarget t = Target();
+  for (auto _ : state) {
+    for (const Place& p : Places()) draw(t, p);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kDraws);
+}
+
+}  // namespace
+
+void RegisterZorvo() {
+  for (int size : kSizes) {
+    const std::string s = "/" + std::to_string(size) + "/zorvo";
+    benchmark::RegisterBenchmark(("fill_circle" + s).c_str(), [size](benchmark::State& state) {
+      Shapes(state, [size](const DrawTarget& t, const Place& p) {
+        draw::FillEllipse(t, p.x, p.y, size / 2, size / 2, 0x07E0);
+      });
+    });
+    benchmark::RegisterBenchmark(("fill_triangle" + s).c_str(), [size](benchmark::State& state) {
+      std::vector<std::vector<int>> points;
+      for (const Place& p : Places()) points.push_back(Points(p, size, 3));
+      size_t i = 0;
+      Shapes(state, [&](const DrawTarget& t, const Place&) {
+        const int* v = points[i++ % points.size()].data();
+        draw::FillTriangle(t, v[0], v[1], v[2], v[3], v[4], v[5], 0x07E0);
+      });
+    });
+    benchmark::RegisterBenchmark(("fill_polygon" + s).c_str(), [size](benchmark::State& state) {
+      std::vector<std::vector<int>> points;
+      for (const Place& p : Places()) points.push_back(Points(p, size, 6));
+      size_t i = 0;
+      Shapes(state, [&](const DrawTarget& t, const Place&) {
+        draw::FillPolygon(t, points[i++ % points.size()].data(), 6, 0x07E0);
+      });
+    });
+    benchmark::RegisterBenchmark(("line" + s).c_str(), [size](benchmark::State& state) {
+      std::vector<std::vector<int>> points;
+      for (const Place& p : Places()) points.push_back(Points(p, size, 2));
+      size_t i = 0;
+      Shapes(state, [&](const DrawTarget& t, const Place&) {
+        const int* v = points[i++ % points.size()].data();
+        draw::Line(t, v[0], v[1], v[2], v[3], 0x07E0);
+      });
+    });
+  }
+  auto sprite = [](const char* name, SpriteDraw how, bool whole) {
+    benchmark::RegisterBenchmark(name, [how, whole](benchmark::State& state) {
+      UseZorvoScreen();
+      Image& sheet = Sheet(false);
+      Image& frame = Sheet(true);
+      Shapes(state, [&](const DrawTarget& t, const Place& p) {
+        if (whole) {
+          DrawMasked(p.x - 16, p.y - 16, &frame);
+        } else {
+          draw::Sprite(t, p.x - 16, p.y - 16, sheet, how);
+        }
+      });
+    });
+  };
+  SpriteDraw frame;
+  frame.sx = 64, frame.sw = kFrame, frame.sh = kFrame;
+  sprite("sprite_whole/32/zorvo", frame, true);
+  sprite("sprite_frame/32/zorvo", frame, false);
+  SpriteDraw flipped = frame;
+  flipped.flipX = true;
+  sprite("sprite_flip/32/zorvo", flipped, false);
+  SpriteDraw scaled = frame;
+  scaled.width = scaled.height = 2 * kFrame;
+  sprite("sprite_scaled/32/zorvo", scaled, false);
+  benchmark::RegisterBenchmark("text/20/zorvo", [](benchmark::State& state) {
+    Shapes(state, [](const DrawTarget& t, const Place& p) {
+      draw::Text(t, p.x - 100, p.y - 10, kText, kTextSize, 0xFFFF, nullptr);
+    });
+  });
+}
+
+namespace {
+
+// ---- the closing table
+
+struct TableReporter : benchshared::BestRateReporter {
+  double Get(const std::string& name) const { return Best(name); }
+
+  void PrintTable() const {
+    std::printf("\nthousands per second, best of the repetitions (ratio: zorvo / best reference)\n");
+    std::printf("%-18s %9s %9s %9s %9s %9s  %-16s %6s %6s\n", "case/size", "zorvo", "SDL2_gfx",
+                "SDL2", "SDL2_ttf", "Allegro4", "reference", "ratio", "target");
+    struct Row {
+      std::string name;
+      const char* reference;  // "peers" (the best of them) or another zorvo case
+      double target;
+    };
+    std::vector<Row> rows;
+    for (int size : kSizes) {
+      const std::string s = "/" + std::to_string(size);
+      rows.push_back({"fill_circle" + s, "peers", 2.0});
+      rows.push_back({"fill_triangle" + s, "peers", 2.0});
+      rows.push_back({"fill_polygon" + s, "peers", 2.0});
+      rows.push_back({"line" + s, "peers", 1.0});
+    }
+    rows.push_back({"sprite_frame/32", "sprite_whole", 0.9});
+    rows.push_back({"sprite_flip/32", "peers", 1.0});
+    rows.push_back({"sprite_scaled/32", "peers", 2.0});
+    rows.push_back({"text/20", "peers", 10.0});
+    for (const Row& r : rows) {
+      const std::string base = r.name + "/";
+      const double zorvo = Get(base + "zorvo"), gfx = Get(base + "sdl_gfx"), sdl = Get(base + "sdl");
+      const double ttf = Get(base + "sdl_ttf"), allegro = Get(base + "allegro");
+      double reference = std::max({gfx, sdl, ttf, allegro});
+      std::string label = "best peer";
+      if (std::string(r.reference) != "peers") {
+        label = std::string("zorvo ") + r.reference;
+        reference = Get(std::string(r.reference) + "/32/zorvo");
+      }
+      auto cell = [](double v) {
+        static char text[8][16];
+        static int next = 0;
+        char* t = text[next++ % 8];
+        if (v > 0) {
+          std::snprintf(t, 16, "%9.0f", v / 1e3);
+        } else {
+          std::snprintf(t, 16, "%9s", "-");
+        }
+        return t;
+      };
+      const bool measured = zorvo > 0 && reference > 0;
+      const double ratio = measured ? zorvo / reference : 0;
+      std::printf("%-18s %s %s %s %s %s  %-16s %6.2f %6.1f %s\n", r.name.c_str(), cell(zorvo),
+                  cell(gfx), cell(sdl), cell(ttf), cell(allegro), label.c_str(), ratio, r.target,
+                  !measured ? "not run" : ratio >= r.target ? "met" : "NOT MET");
+    }
+  }
+};
+
+}  // namespace
+
+}  // namespace shapebench
+
+int main(int argc, char** argv) {
+  benchshared::Initialize(argc, argv, "5");
+  shapebench::RegisterZorvo();
+  shapebench::RegisterSdl();
+  shapebench::RegisterAllegro();
+  shapebench::TableReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintTable();
+  benchmark::Shutdown();
+  return 0;
+}

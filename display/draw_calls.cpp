@@ -1,0 +1,134 @@
+// The shape, sprite and sized-text calls of WinDX: each checks that there is
+// a locked back buffer and hands it, as a DrawTarget, to draw/.
+#include <cstdio>
+
+#include "core/debug_log.h"
+#include "core/pixel_layout.h"
+#include "display/windx.h"
+#include "draw/image.h"
+#include "draw/shapes.h"
+
+namespace {
+
+// The routines that have written their "not drawn" line, one bit each.
+enum Routine : uint32_t {
+  kLine = 1, kBox = 2, kCircle = 4, kEllipse = 8, kFillBox = 16, kFillCircle = 32,
+  kFillEllipse = 64, kTriangle = 128, kPolygon = 256, kSprite = 512, kText = 1024,
+  kMeasure = 2048,
+};
+uint32_t logged = 0;
+
+// True when there is a back buffer to draw into; otherwise writes the
+// routine's line to the debug log the first time.
+bool Drawable(const WinDX& z, Routine routine, const char* name) {
+  if (z.backSurface != nullptr && z.screen != nullptr) return true;
+  if ((logged & routine) == 0) {
+    logged |= routine;
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "<Zorvo::%s> No locked back buffer (before Initialize, after CleanUp or "
+                  "outside LockScreen): nothing drawn.\n",
+                  name);
+    debugLog.Write(line, "");
+  }
+  return false;
+}
+
+// Measuring needs no locked buffer, only a started display.
+bool Started(const WinDX& z) {
+  if (z.backSurface != nullptr) return true;
+  if ((logged & kMeasure) == 0) {
+    logged |= kMeasure;
+    debugLog.Write("<Zorvo::MeasureText> Called before Initialize or after CleanUp: 0 x 0.\n", "");
+  }
+  return false;
+}
+
+}  // namespace
+
+DrawTarget WinDX::Target() const {
+  DrawTarget t;
+  if (screen == nullptr || pitch < 2) return t;
+  t.pixels = reinterpret_cast<uint16_t*>(screen);
+  t.stride = pitch / 2;
+  t.width = width < t.stride ? width : t.stride;
+  t.height = height;
+  if (static_cast<int64_t>(rowOffset.size()) < height) t.height = static_cast<int32_t>(rowOffset.size());
+  t.clipLeft = clipLeft;
+  t.clipTop = clipTop;
+  t.clipRight = clipRight;
+  t.clipBottom = clipBottom;
+  t.redMask = static_cast<uint16_t>(RedMask);
+  t.greenMask = static_cast<uint16_t>(GreenMask);
+  t.blueMask = static_cast<uint16_t>(BlueMask);
+  return t;
+}
+
+bool WinDX::DrawLine(int x1, int y1, int x2, int y2, uint16_t color) {
+  return Drawable(*this, kLine, "DrawLine") && draw::Line(Target(), x1, y1, x2, y2, color);
+}
+
+bool WinDX::DrawBox(int x1, int y1, int x2, int y2, uint16_t color) {
+  return Drawable(*this, kBox, "DrawBox") && draw::Box(Target(), x1, y1, x2, y2, color);
+}
+
+bool WinDX::DrawCircle(int cx, int cy, int radius, uint16_t color) {
+  return Drawable(*this, kCircle, "DrawCircle") &&
+         draw::Ellipse(Target(), cx, cy, radius, radius, color);
+}
+
+bool WinDX::DrawEllipse(int cx, int cy, int rx, int ry, uint16_t color) {
+  return Drawable(*this, kEllipse, "DrawEllipse") && draw::Ellipse(Target(), cx, cy, rx, ry, color);
+}
+
+bool WinDX::FillBox(int x1, int y1, int x2, int y2, uint16_t color, int alpha) {
+  return Drawable(*this, kFillBox, "FillBox") &&
+         draw::FillBox(Target(), x1, y1, x2, y2, color, alpha);
+}
+
+bool WinDX::FillCircle(int cx, int cy, int radius, uint16_t color, int alpha) {
+  return Drawable(*this, kFillCircle, "FillCircle") &&
+         draw::FillEllipse(Target(), cx, cy, radius, radius, color, alpha);
+}
+
+bool WinDX::FillEllipse(int cx, int cy, int rx, int ry, uint16_t color, int alpha) {
+  return Drawable(*this, kFillEllipse, "FillEllipse") &&
+         draw::FillEllipse(Target(), cx, cy, rx, ry, color, alpha);
+}
+
+bool WinDX::FillTriangle(int x1, int y1, int x2, int y2, int x3, int y3, uint16_t color,
+                         int alpha) {
+  return Drawable(*this, kTriangle, "FillTriangle") &&
+         draw::FillTriangle(Target(), x1, y1, x2, y2, x3, y3, color, alpha);
+}
+
+bool WinDX::FillPolygon(const int* xy, int points, uint16_t color, int alpha) {
+  return Drawable(*this, kPolygon, "FillPolygon") &&
+         draw::FillPolygon(Target(), xy, points, color, alpha);
+}
+
+bool WinDX::DrawSprite(int x, int y, Image* image, const SpriteDraw& how) {
+  if (!Drawable(*this, kSprite, "DrawSprite")) return false;
+  if (image == nullptr || image->purpose < DRAW_PLAIN || image->purpose > DRAW_ADDITIVE) {
+    SetError(IMAGEUSE_FAILED);
+    return false;
+  }
+  return draw::Sprite(Target(), x, y, *image, how);
+}
+
+bool WinDX::DrawText(int x, int y, const char* text, int size, uint16_t color) {
+  return Drawable(*this, kText, "DrawText") &&
+         draw::Text(Target(), x, y, text, size, color, nullptr);
+}
+
+bool WinDX::DrawText(int x, int y, const char* text, int size, uint16_t color, const Font& font) {
+  return Drawable(*this, kText, "DrawText") && draw::Text(Target(), x, y, text, size, color, &font);
+}
+
+TextSize WinDX::MeasureText(const char* text, int size) const {
+  return Started(*this) ? draw::MeasureText(text, size, nullptr) : TextSize{};
+}
+
+TextSize WinDX::MeasureText(const char* text, int size, const Font& font) const {
+  return Started(*this) ? draw::MeasureText(text, size, &font) : TextSize{};
+}

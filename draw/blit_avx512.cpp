@@ -1,0 +1,152 @@
+// AVX-512 kernels (F, BW and VL): thirty-two 16-bit pixels per step, the last
+// step of a row through masked loads and stores, so no row has a scalar
+// tail. The destination is written through a mask of the pixels that change,
+// so a step never stores a pixel it keeps. Built with -mavx512f, -mavx512bw
+// and -mavx512vl and only called after a run-time check of the processor.
+// The arithmetic is that of the AVX2 kernels in wider registers.
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstring>
+
+#include "draw/blit_internal.h"
+
+namespace blit {
+
+namespace {
+
+struct Masks {
+  __m512i red;
+  __m512i green;
+  __m512i blue;
+};
+
+Masks LoadMasks(const Job& job) {
+  return {_mm512_set1_epi16(static_cast<short>(job.redMask)),
+          _mm512_set1_epi16(static_cast<short>(job.greenMask)),
+          _mm512_set1_epi16(static_cast<short>(job.blueMask))};
+}
+
+// The lanes of a step of `n` pixels (1 to 32).
+inline __mmask32 Lanes(int32_t n) {
+  return n >= 32 ? ~__mmask32{0} : (__mmask32{1} << n) - 1;
+}
+
+inline __m512i Load(const uint16_t* p, __mmask32 lanes) {
+  return _mm512_maskz_loadu_epi16(lanes, p);
+}
+// Alpha bytes as 16-bit lanes holding A << 8.
+inline __m512i LoadAlpha(const uint8_t* p, __mmask32 lanes) {
+  return _mm512_slli_epi16(_mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(lanes, p)), 8);
+}
+
+inline __m512i Blend(__m512i d, __m512i s, __m512i a8, const Masks& m) {
+  const __m512i blue = _mm512_mulhi_epu16(_mm512_and_si512(d, m.blue), a8);
+  const __m512i green =
+      _mm512_and_si512(_mm512_mulhi_epu16(_mm512_and_si512(d, m.green), a8), m.green);
+  const __m512i red = _mm512_and_si512(_mm512_mulhi_epu16(_mm512_and_si512(d, m.red), a8), m.red);
+  return _mm512_add_epi16(_mm512_ternarylogic_epi32(blue, green, red, 0xFE), s);
+}
+
+// min((S AND M) + (D AND M), M) in 16-bit lanes.
+inline __m512i AddChannel(__m512i d, __m512i s, __m512i mask) {
+  return _mm512_min_epu16(_mm512_adds_epu16(_mm512_and_si512(s, mask), _mm512_and_si512(d, mask)),
+                          mask);
+}
+
+// Runs `step(dst, src, alpha, x, lanes)` over every row in steps of 32
+// pixels, the last one of a row with the lanes that are left. The fields are
+// read once into locals: vector stores may alias anything.
+template <typename Step>
+inline void ForEachStep(const Job& job, Step step) {
+  uint16_t* dst = job.dst;
+  const uint16_t* src = job.src;
+  const uint8_t* alpha = job.alpha;
+  const int32_t w = job.w;
+  const int32_t h = job.h;
+  const ptrdiff_t dstStride = job.dstStride;
+  const ptrdiff_t srcStride = job.srcStride;
+  const bool hasAlpha = alpha != nullptr;
+  if (w <= 32) {
+    // A sprite of up to 32 pixels: one step a row.
+    const __mmask32 lanes = Lanes(w);
+    for (int32_t y = 0; y < h; ++y) {
+      step(dst, src, alpha, 0, lanes);
+      dst += dstStride;
+      src += srcStride;
+      if (hasAlpha) alpha += srcStride;
+    }
+    return;
+  }
+  const __mmask32 last = Lanes(w - ((w - 1) & ~31));
+  const int32_t lastStart = (w - 1) & ~31;
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < lastStart; x += 32) step(dst, src, alpha, x, ~__mmask32{0});
+    step(dst, src, alpha, lastStart, last);
+    dst += dstStride;
+    src += srcStride;
+    if (hasAlpha) alpha += srcStride;
+  }
+}
+
+}  // namespace
+
+void plain_16_avx512(const Job& job) {
+  if (job.w == job.dstStride && job.w == job.srcStride) {
+    // Rows follow each other on both sides: one block.
+    std::memcpy(job.dst, job.src, static_cast<size_t>(job.w) * job.h * 2);
+    return;
+  }
+  ForEachStep(job,
+              [](uint16_t* dst, const uint16_t* src, const uint8_t*, int32_t x, __mmask32 lanes) {
+                _mm512_mask_storeu_epi16(dst + x, lanes, Load(src + x, lanes));
+              });
+}
+
+void masked_16_avx512(const Job& job) {
+  ForEachStep(job,
+              [](uint16_t* dst, const uint16_t* src, const uint8_t*, int32_t x, __mmask32 lanes) {
+                // Only the source's non-zero pixels are stored; the destination is not read.
+                const __m512i s = Load(src + x, lanes);
+                _mm512_mask_storeu_epi16(dst + x, _mm512_test_epi16_mask(s, s) & lanes, s);
+              });
+}
+
+void alpha_16_avx512(const Job& job) {
+  const Masks m = LoadMasks(job);
+  const __m512i transparent = _mm512_set1_epi16(static_cast<short>(0xFF00));
+  ForEachStep(job, [&](uint16_t* dst, const uint16_t* src, const uint8_t* alpha, int32_t x,
+                       __mmask32 lanes) {
+    const __m512i a8 = LoadAlpha(alpha + x, lanes);
+    const __mmask32 shown = _mm512_cmpneq_epi16_mask(a8, transparent) & lanes;
+    if (shown == 0) return;
+    const __m512i s = Load(src + x, shown);
+    // All shown pixels opaque: the source as it is, without reading the destination.
+    if ((_mm512_test_epi16_mask(a8, a8) & shown) == 0) {
+      _mm512_mask_storeu_epi16(dst + x, shown, s);
+      return;
+    }
+    const __m512i d = Load(dst + x, shown);
+    _mm512_mask_storeu_epi16(dst + x, shown, Blend(d, s, a8, m));
+  });
+}
+
+void additive_16_avx512(const Job& job) {
+  const Masks m = LoadMasks(job);
+  const __m512i transparent = _mm512_set1_epi16(static_cast<short>(0xFF00));
+  ForEachStep(job, [&](uint16_t* dst, const uint16_t* src, const uint8_t* alpha, int32_t x,
+                       __mmask32 lanes) {
+    // Pixels that cannot change the destination are neither read nor stored.
+    const __m512i a8 = LoadAlpha(alpha + x, lanes);
+    const __m512i s = Load(src + x, lanes);
+    const __mmask32 change =
+        _mm512_cmpneq_epi16_mask(a8, transparent) & _mm512_test_epi16_mask(s, s) & lanes;
+    if (change == 0) return;
+    const __m512i d = Load(dst + x, change);
+    const __m512i r = _mm512_ternarylogic_epi32(AddChannel(d, s, m.blue), AddChannel(d, s, m.green),
+                                                AddChannel(d, s, m.red), 0xFE);
+    _mm512_mask_storeu_epi16(dst + x, change, r);
+  });
+}
+
+}  // namespace blit

@@ -1,0 +1,58 @@
+// The 5-6-5 expansion and scaling with AVX-512 (F, BW and VL): sixteen pixels
+// a step in 32-bit lanes, the tail of a row through masked loads and stores.
+// The row scaling kernel takes sixteen pixels shown a step from sixteen
+// neighbouring source pixels, loaded once and picked by one permute.
+#include <immintrin.h>
+
+#include "platform/sdl/sdl_internal.h"
+
+namespace platform::sdl {
+namespace {
+
+// Sixteen 5-6-5 pixels in the low halves of 32-bit lanes to ARGB8888, each
+// channel widened by bit replication.
+__m512i Expand32(__m512i p) {
+  const auto part = [&](int m, int left, int right) {
+    const __m512i v = _mm512_and_si512(p, _mm512_set1_epi32(m));
+    return left != 0 ? _mm512_slli_epi32(v, left) : _mm512_srli_epi32(v, right);
+  };
+  const __m512i r = _mm512_or_si512(part(0xF800, 8, 0), part(0xE000, 3, 0));
+  const __m512i g = _mm512_or_si512(part(0x07E0, 5, 0), part(0x0600, 0, 1));
+  const __m512i b = _mm512_or_si512(part(0x001F, 3, 0), part(0x001C, 0, 2));
+  // r | g | b, then the opaque alpha.
+  const __m512i rgb = _mm512_ternarylogic_epi32(r, g, b, 0xFE);
+  return _mm512_or_si512(rgb, _mm512_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+}  // namespace
+
+void Expand565Avx512(const uint16_t* in, uint32_t* out, int count) {
+  int i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m512i p =
+        _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i)));
+    _mm512_storeu_si512(out + i, Expand32(p));
+  }
+  if (i < count) {
+    const __mmask16 tail = static_cast<__mmask16>((1u << (count - i)) - 1);
+    const __m512i p = _mm512_cvtepu16_epi32(_mm256_maskz_loadu_epi16(tail, in + i));
+    _mm512_mask_storeu_epi32(out + i, tail, Expand32(p));
+  }
+}
+
+void ScaleRowAvx512(const uint32_t* in, int inCount, const int32_t* columns, uint32_t* out,
+                    int count) {
+  int x = 0;
+  for (; x + 16 <= count; x += 16) {
+    const int32_t base = columns[x];
+    if (columns[x + 15] - base >= 16 || base + 16 > inCount) {
+      ScaleRowScalar(in, inCount, columns + x, out + x, 16);  // wider than one load
+      continue;
+    }
+    const __m512i from = _mm512_sub_epi32(_mm512_loadu_si512(columns + x), _mm512_set1_epi32(base));
+    _mm512_storeu_si512(out + x, _mm512_permutexvar_epi32(from, _mm512_loadu_si512(in + base)));
+  }
+  ScaleRowScalar(in, inCount, columns + x, out + x, count - x);
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,255 @@
+// DrawSprite's geometry against the plain routines and against images made
+// by hand: no options, frames of a sheet, flips, scaling, quarter turns,
+// clipping anywhere, and refusals.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "display/windx.h"
+#include "draw/blit.h"
+#include "draw/image.h"
+#include "draw/sprites.h"
+#include "tests/draw/canvas.h"
+#include "tests/draw/screen_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using draw_testing::Canvas;
+using testing_support::SeededRandom;
+
+constexpr uint8_t kPurposes[] = {DRAW_PLAIN, DRAW_MASKED, DRAW_ALPHA, DRAW_ADDITIVE};
+
+uint16_t Word(const Image& image, int x, int y) {
+  uint16_t w;
+  std::memcpy(&w, image.pixels + 2 * (static_cast<size_t>(y) * image.width + x), 2);
+  return w;
+}
+void SetWord(Image& image, int x, int y, uint16_t w) {
+  std::memcpy(image.pixels + 2 * (static_cast<size_t>(y) * image.width + x), &w, 2);
+}
+
+// A prepared-looking image of random words (some 0) and alpha bytes (some 0
+// and 255).
+void Randomize(Image& image, uint8_t purpose, SeededRandom& random) {
+  image.purpose = purpose;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      SetWord(image, x, y, random.Int(0, 3) == 0 ? 0 : static_cast<uint16_t>(random.Int(0, 0xFFFF)));
+      const int a = random.Int(0, 5);
+      image.alpha[static_cast<size_t>(y) * image.width + x] =
+          static_cast<uint8_t>(a == 0 ? 0 : a == 1 ? 255 : random.Int(0, 255));
+    }
+  }
+}
+
+// An image of w x h whose pixel (x, y) is `from`'s pixel at map(x, y).
+void MakeMapped(const Image& from, Image& to, int w, int h,
+                const std::function<std::pair<int, int>(int, int)>& map) {
+  to.Create(w, h, IMAGE_16 | IMAGE_ALPHA);
+  to.purpose = from.purpose;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      auto [u, v] = map(x, y);
+      SetWord(to, x, y, Word(from, u, v));
+      to.alpha[static_cast<size_t>(y) * w + x] = from.alpha[static_cast<size_t>(v) * from.width + u];
+    }
+  }
+}
+
+class Sprites : public draw_testing::ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    UseScreen(120, 90, 0);
+    SeededRandom random(5);
+    background.resize(120 * 90);
+    for (auto& p : background) p = static_cast<uint16_t>(random.Int(0, 0xFFFF));
+  }
+  void Reset() { std::copy(background.begin(), background.end(), Screen()); }
+  // The screen after DrawSprite(x, y, image, how).
+  std::vector<uint16_t> AfterSprite(int x, int y, const Image& image, const SpriteDraw& how) {
+    Reset();
+    EXPECT_TRUE(draw::Sprite(Zorvo.Target(), x, y, image, how));
+    EXPECT_TRUE(GuardsIntact());
+    return Pixels();
+  }
+  // The screen after the plain routine of the image's purpose.
+  std::vector<uint16_t> AfterRoutine(int x, int y, Image& image) {
+    Reset();
+    ImageRoutine routine = image.purpose == DRAW_PLAIN    ? DrawPlain
+                           : image.purpose == DRAW_MASKED ? DrawMasked
+                           : image.purpose == DRAW_ALPHA  ? DrawAlpha
+                                                          : DrawAdditive;
+    EXPECT_EQ(routine(x, y, &image), 1);
+    return Pixels();
+  }
+  std::vector<uint16_t> background;
+};
+
+TEST_F(Sprites, WithoutOptionsTheyDrawWhatThePlainRoutinesDraw) {
+  SeededRandom random(11);
+  for (bool fast : {true, false}) {
+    SetBlitFastPaths(fast);
+    for (uint8_t purpose : kPurposes) {
+      for (int trial = 0; trial < 20; ++trial) {
+        Image image(random.Int(1, 70), random.Int(1, 50), IMAGE_16 | IMAGE_ALPHA);
+        Randomize(image, purpose, random);
+        const int x = random.Int(-80, 130), y = random.Int(-60, 100);
+        Zorvo.SetClip(random.Int(-5, 50), random.Int(-5, 40), random.Int(40, 130), random.Int(30, 100));
+        ASSERT_EQ(AfterSprite(x, y, image, SpriteDraw{}), AfterRoutine(x, y, image))
+            << "purpose " << int(purpose) << " trial " << trial;
+        // A whole-image angle of full turns is no turn.
+        SpriteDraw turns;
+        turns.angle = 720;
+        ASSERT_EQ(AfterSprite(x, y, image, turns), AfterRoutine(x, y, image));
+      }
+    }
+  }
+  SetBlitFastPaths(true);
+}
+
+TEST_F(Sprites, AFrameOfASheetFlipsScalingAndQuarterTurnsMatchImagesMadeByHand) {
+  SeededRandom random(13);
+  for (uint8_t purpose : kPurposes) {
+    SCOPED_TRACE(static_cast<int>(purpose));
+    Image sheet(48, 30, IMAGE_16 | IMAGE_ALPHA);
+    Randomize(sheet, purpose, random);
+    const int fx = 16, fy = 10, fw = 16, fh = 12;  // one frame
+    auto frameAt = [&](int u, int v) { return std::make_pair(fx + u, fy + v); };
+    Image expected;
+    SpriteDraw how;
+    how.sx = fx, how.sy = fy, how.sw = fw, how.sh = fh;
+
+    MakeMapped(sheet, expected, fw, fh, frameAt);
+    EXPECT_EQ(AfterSprite(30, 20, sheet, how), AfterRoutine(30, 20, expected)) << "frame";
+
+    how.flipX = true;
+    MakeMapped(sheet, expected, fw, fh, [&](int x, int y) { return frameAt(fw - 1 - x, y); });
+    EXPECT_EQ(AfterSprite(30, 20, sheet, how), AfterRoutine(30, 20, expected)) << "flip x";
+    how.flipY = true;
+    MakeMapped(sheet, expected, fw, fh, [&](int x, int y) { return frameAt(fw - 1 - x, fh - 1 - y); });
+    EXPECT_EQ(AfterSprite(30, 20, sheet, how), AfterRoutine(30, 20, expected)) << "flip both";
+    how.flipX = false;
+    MakeMapped(sheet, expected, fw, fh, [&](int x, int y) { return frameAt(x, fh - 1 - y); });
+    EXPECT_EQ(AfterSprite(30, 20, sheet, how), AfterRoutine(30, 20, expected)) << "flip y";
+    how.flipY = false;
+
+    how.width = 2 * fw, how.height = 2 * fh;
+    MakeMapped(sheet, expected, 2 * fw, 2 * fh, [&](int x, int y) { return frameAt(x / 2, y / 2); });
+    EXPECT_EQ(AfterSprite(-7, 5, sheet, how), AfterRoutine(-7, 5, expected)) << "doubled";
+    how.width = fw * 3, how.height = fh;  // wider only
+    MakeMapped(sheet, expected, 3 * fw, fh, [&](int x, int y) { return frameAt(x / 3, y); });
+    EXPECT_EQ(AfterSprite(10, 70, sheet, how), AfterRoutine(10, 70, expected)) << "tripled across";
+    how.width = fw / 2, how.height = fh / 2;  // halved: the pixel under each centre
+    MakeMapped(sheet, expected, fw / 2, fh / 2, [&](int x, int y) { return frameAt(2 * x + 1, 2 * y + 1); });
+    EXPECT_EQ(AfterSprite(50, 50, sheet, how), AfterRoutine(50, 50, expected)) << "halved";
+    how.width = how.height = -1;
+
+    // A quarter turn about the centre of a square frame.
+    SpriteDraw square;
+    square.sx = 4, square.sy = 2, square.sw = 20, square.sh = 20, square.angle = 90;
+    MakeMapped(sheet, expected, 20, 20, [&](int x, int y) { return std::make_pair(4 + 19 - y, 2 + x); });
+    EXPECT_EQ(AfterSprite(40, 30, sheet, square), AfterRoutine(40, 30, expected)) << "quarter turn";
+    Image frame, turned(20, 20, IMAGE_16 | IMAGE_ALPHA);
+    MakeMapped(sheet, frame, 20, 20, [&](int x, int y) { return std::make_pair(4 + x, 2 + y); });
+    frame.Rotate(turned, 90, 1);
+    // Image::Rotate turns the same way. It samples at pixel corners with a
+    // slightly short degree, which moves its result down a row and leaves
+    // its top row and right column outside: the rest must match.
+    for (int y = 1; y < 20; ++y) {
+      for (int x = 0; x < 19; ++x) {
+        ASSERT_EQ(Word(turned, x, y), Word(expected, x, y - 1)) << x << "," << y;
+      }
+    }
+    square.angle = 180;
+    MakeMapped(sheet, expected, 20, 20, [&](int x, int y) { return std::make_pair(4 + 19 - x, 2 + 19 - y); });
+    EXPECT_EQ(AfterSprite(40, 30, sheet, square), AfterRoutine(40, 30, expected)) << "half turn";
+    square.angle = -90;
+    MakeMapped(sheet, expected, 20, 20, [&](int x, int y) { return std::make_pair(4 + y, 2 + 19 - x); });
+    EXPECT_EQ(AfterSprite(40, 30, sheet, square), AfterRoutine(40, 30, expected)) << "quarter back";
+  }
+}
+
+TEST_F(Sprites, TurnedSpritesKeepTheirAreaAndPivot) {
+  // Turned by any angle, a plain sprite covers about its own area, and the
+  // pixels at its pivot stay covered.
+  Image image(30, 20, IMAGE_16 | IMAGE_ALPHA);
+  image.purpose = DRAW_PLAIN;
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 30; ++x) SetWord(image, x, y, 0xFFFF);
+  }
+  UseScreen(120, 90, 0);
+  for (float angle : {10.0f, 33.0f, 45.0f, 100.0f, 271.5f, -60.0f}) {
+    std::fill(Screen(), Screen() + 120 * 90, 0);
+    SpriteDraw how;
+    how.angle = angle;
+    ASSERT_TRUE(draw::Sprite(Zorvo.Target(), 45, 35, image, how));
+    int lit = 0;
+    for (int i = 0; i < 120 * 90; ++i) lit += Screen()[i] != 0;
+    EXPECT_NEAR(lit, 600, 40) << angle;
+    EXPECT_EQ(At(60, 45), 0xFFFF) << angle;  // the pivot: the middle of the drawn box
+    EXPECT_EQ(At(59, 44), 0xFFFF) << angle;
+  }
+}
+
+TEST_F(Sprites, ClipRectanglesCutThemAnywhere) {
+  SeededRandom random(17);
+  for (int trial = 0; trial < 160; ++trial) {
+    Image image(random.Int(1, 40), random.Int(1, 40), IMAGE_16 | IMAGE_ALPHA);
+    Randomize(image, kPurposes[trial % 4], random);
+    SpriteDraw how;
+    how.sx = random.Int(-3, 10), how.sy = random.Int(-3, 10);
+    how.sw = random.Int(0, 3) == 0 ? -1 : random.Int(0, 40);
+    how.sh = random.Int(0, 3) == 0 ? -1 : random.Int(0, 40);
+    how.width = random.Int(0, 2) == 0 ? -1 : random.Int(0, 90);
+    how.height = random.Int(0, 2) == 0 ? -1 : random.Int(0, 90);
+    how.flipX = random.Int(0, 1), how.flipY = random.Int(0, 1);
+    how.angle = random.Int(0, 2) == 0 ? 0.0f : static_cast<float>(random.Int(-400, 400));
+    const int x = random.Int(-60, 130), y = random.Int(-60, 100);
+    Zorvo.SetClip(0, 0, 119, 89);
+    const std::vector<uint16_t> whole = AfterSprite(x, y, image, how);
+    const int l = random.Int(-5, 110), t = random.Int(-5, 80);
+    const int r = random.Int(l - 2, 125), b = random.Int(t - 2, 95);
+    Zorvo.SetClip(l, t, r, b);
+    const std::vector<uint16_t> clipped = AfterSprite(x, y, image, how);
+    for (int py = 0; py < 90; ++py) {
+      for (int px = 0; px < 120; ++px) {
+        const bool inside = px >= l && px <= r && py >= t && py <= b;
+        const size_t i = static_cast<size_t>(py) * 120 + px;
+        ASSERT_EQ(clipped[i], inside ? whole[i] : background[i]) << px << "," << py << " trial " << trial;
+      }
+    }
+  }
+}
+
+TEST_F(Sprites, RefuseUnpreparedImagesAndBadSizes) {
+  Image image(8, 8, IMAGE_16 | IMAGE_ALPHA);
+  const DrawTarget t = Zorvo.Target();
+  EXPECT_FALSE(draw::Sprite(t, 0, 0, image, SpriteDraw{}));  // purpose 0
+  image.purpose = DRAW_ALPHA;
+  SpriteDraw how;
+  how.width = -2;
+  EXPECT_FALSE(draw::Sprite(t, 0, 0, image, how));
+  how.width = draw::kMaxSpriteSize + 1;
+  EXPECT_FALSE(draw::Sprite(t, 0, 0, image, how));
+  how.width = -1;
+  how.angle = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_FALSE(draw::Sprite(t, 0, 0, image, how));
+  how.angle = 30;
+  how.pivotX = std::numeric_limits<float>::infinity();
+  EXPECT_FALSE(draw::Sprite(t, 0, 0, image, how));
+  // Source rectangles outside the image and empty sizes draw nothing.
+  how = SpriteDraw{};
+  how.sx = 20;
+  EXPECT_TRUE(draw::Sprite(t, 0, 0, image, how));
+  how = SpriteDraw{};
+  how.width = 0;
+  EXPECT_TRUE(draw::Sprite(t, 0, 0, image, how));
+  EXPECT_EQ(Pixels(), std::vector<uint16_t>(120 * 90, 0));
+}
+
+}  // namespace
