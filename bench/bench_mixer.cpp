@@ -56,8 +56,8 @@ void BM_Mixer32Voices(benchmark::State& state) {
   mixer.SetDeviceFormat({kDeviceRate, 2});
   std::vector<Voice> voices(kVoices);
   for (int v = 0; v < kVoices; ++v) {
-    voices[v].samples = Converted(v);
-    voices[v].frames = static_cast<int64_t>(voices[v].samples.size() / 2);
+    voices[v].samples = std::make_shared<const std::vector<int16_t>>(Converted(v));
+    voices[v].frames = static_cast<int64_t>(voices[v].samples->size() / 2);
     voices[v].cursor = v * 997 % voices[v].frames;
     voices[v].playing = true;
     voices[v].looping = true;

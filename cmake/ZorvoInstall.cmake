@@ -41,6 +41,7 @@ set(ZORVO_PUBLIC_HEADERS
     platform/platform.h
     platform/recording.h
     platform/sim/sim.h
+    sound/music.h
     sound/sound_x.h)
 
 # The headers are found through the source tree while building and through

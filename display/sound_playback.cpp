@@ -5,9 +5,12 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
 #include <vector>
 
+#include "core/debug_log.h"
 #include "display/windx.h"
+#include "platform/mixer.h"
 #include "sound/sound_x.h"
 
 using namespace platform;
@@ -127,6 +130,55 @@ void CopySamples(const SoundX& sound, int channels, int bits, int64_t frames,
   }
 }
 
+// The frames `sound` takes in the shared format: its own frames at the shared
+// rate. A sound whose rate no buffer plays is not resampled.
+bool Resampled(const SoundX& sound, const SoundRegistry& r) {
+  return sound.rate != r.rate && sound.rate >= SoundX::kMinRate && sound.rate <= SoundX::kMaxRate;
+}
+int64_t SharedFrames(const SoundX& sound, const SoundRegistry& r) {
+  return Resampled(sound, r) ? DeviceFramesFor(sound.frames, sound.rate, r.rate) : sound.frames;
+}
+
+// Like CopySamples, for a sound of another rate: its samples in the shared
+// channels at 16 bits, resampled to the shared rate by the converter the
+// device output uses, then cut to the shared width. False when memory for the
+// conversion runs out (`out` is then silence).
+bool CopyResampled(const SoundX& sound, const SoundRegistry& r, int64_t frames,
+                   std::vector<uint8_t>& out) {
+  const int silence = r.bits == 8 ? 128 : 0;
+  std::fill(out.begin(), out.end(), static_cast<uint8_t>(silence));
+  std::vector<uint8_t> own;
+  std::vector<int16_t> resampled;
+  try {
+    own.resize(static_cast<size_t>(std::max<int32_t>(sound.frames, 0)) * r.channels * 2);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  CopySamples(sound, r.channels, 16, sound.frames, own);
+  const PcmFormat from{sound.rate, r.channels, 16};
+  if (!ConvertToDevice(own.data(), own.size(), from, AudioFormat{r.rate, r.channels}, &resampled)) {
+    return false;
+  }
+  const int64_t count =
+      std::min<int64_t>(frames, static_cast<int64_t>(resampled.size()) / r.channels);
+  const size_t values = static_cast<size_t>(count) * r.channels;
+  if (r.bits == 16) {
+    std::memcpy(out.data(), resampled.data(), values * 2);
+  } else {
+    for (size_t i = 0; i < values; ++i) {
+      out[i] = static_cast<uint8_t>((resampled[i] >> 8) + 128);
+    }
+  }
+  return true;
+}
+
+// Words of a format for the debug log: "22050 Hz, mono, 8 bits".
+std::string Describe(int32_t rate, int32_t channels, int32_t bits) {
+  std::string out = std::to_string(rate) + " Hz, ";
+  out += channels == 1 ? "mono" : channels == 2 ? "stereo" : std::to_string(channels) + " channels";
+  return out + ", " + std::to_string(bits) + " bits";
+}
+
 // Creates the buffer of registry entry `index` in the shared format, sized
 // for its sound's frames; the platform's result (null entry on failure).
 HRESULT CreateBuffer(WinDX& dx, int32_t index) {
@@ -148,12 +200,23 @@ HRESULT CreateBuffer(WinDX& dx, int32_t index) {
   desc.dwFlags = DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLPAN | DSBCAPS_CTRLVOLUME;
   // A size beyond what a DWORD holds is one no buffer can have: the create
   // call refuses it.
-  const int64_t bytes = static_cast<int64_t>(sound.frames) * format.nBlockAlign;
+  const int64_t bytes = SharedFrames(sound, r) * format.nBlockAlign;
   desc.dwBufferBytes = bytes < 0 || bytes > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<DWORD>(bytes);
   desc.lpwfxFormat = &format;
   const HRESULT result = dx.directSound->CreateSoundBuffer(&desc, &r.bufferList[index], nullptr);
   if (result < 0) r.bufferList[index] = nullptr;
   return result;
+}
+
+// Volume 0..1 and pan -1..1 as the buffer takes them (hundredths of a decibel).
+void SetVolumePan(IDirectSoundBuffer* buffer, float volume, float pan) {
+  buffer->SetVolume(ToUnits(static_cast<double>(volume * 5000.0f - 5000.0f)));
+  buffer->SetPan(ToUnits(static_cast<double>(pan * 10000.0f)));
+}
+
+bool IsPlaying(IDirectSoundBuffer* buffer) {
+  DWORD status = 0;
+  return buffer->GetStatus(&status) == DS_OK && (status & DSBSTATUS_PLAYING) != 0;
 }
 
 }  // namespace
@@ -189,9 +252,11 @@ int32_t WinDX::AddBuffer(SoundX& sound) {
   r.bufferList[index] = nullptr;
   r.soundCount = index + 1;
   // The first sound that a buffer can hold sets the shared format, always
-  // one a buffer can have; later sounds are compared with it as they would
-  // be buffered on their own, so a 24-bit sound in a 16-bit registry is no
-  // mismatch. A sound no buffer can hold sets nothing.
+  // one a buffer can have. A later sound of another rate, channel count or
+  // width (as it would be buffered on its own, so a 24-bit sound in a 16-bit
+  // registry is none) is converted into it when its buffer is filled, with a
+  // line in the debug log; only a sound no buffer can hold is a mismatch. A
+  // sound no buffer can hold sets nothing.
   BufferFormat own;
   const bool bufferable = BufferFormatOf(sound, own);
   if (r.bits == 0 || index == 0) {
@@ -200,10 +265,14 @@ int32_t WinDX::AddBuffer(SoundX& sound) {
       r.bits = own.bits;
       r.rate = own.rate;
     }
-  } else {
-    if (own.channels != r.channels) SetError(SOUNDMATCH_FAILED);
-    if (own.bits != r.bits) SetError(SOUNDMATCH_FAILED);
-    if (own.rate != r.rate) SetError(SOUNDMATCH_FAILED);
+  } else if (!bufferable) {
+    SetError(SOUNDMATCH_FAILED);
+  } else if (own.channels != r.channels || own.bits != r.bits || own.rate != r.rate) {
+    const std::string line = "Zorvo: sound " + std::to_string(index) + " (" +
+                             Describe(sound.rate, sound.channels, sound.bits) +
+                             ") plays converted to the shared format (" +
+                             Describe(r.rate, r.channels, r.bits) + ").\n";
+    debugLog.Write(line.c_str());
   }
   if (CreateBuffer(*this, index) < 0) SetError(SOUNDCREATE_FAILED);
   return index;
@@ -232,7 +301,7 @@ void WinDX::FillBuffer(SoundX& sound) {
     lockFlags = DSBLOCK_ENTIREBUFFER;
   } else {
     const int64_t bufferFrames = block > 0 ? caps.dwBufferBytes / block : 0;
-    if (bufferFrames != sound.frames) SetError(SOUNDBUFLEN_FAILED);
+    if (bufferFrames != SharedFrames(sound, sounds)) SetError(SOUNDBUFLEN_FAILED);
   }
 
   void* region1 = nullptr;
@@ -272,8 +341,12 @@ void WinDX::FillBuffer(SoundX& sound) {
     copied = true;
   } catch (const std::bad_alloc&) {
   }
-  if (copied) {
+  if (copied && Resampled(sound, sounds)) {
+    copied = CopyResampled(sound, sounds, frames, samples);
+  } else if (copied) {
     CopySamples(sound, sounds.channels, sounds.bits, frames, samples);
+  }
+  if (copied) {
     std::memcpy(region1, samples.data(), bytes1);
     if (region2 != nullptr && bytes2 > 0) std::memcpy(region2, samples.data() + bytes1, bytes2);
   }
@@ -298,8 +371,64 @@ HRESULT WinDX::PlayVolumePan(SoundX& sound, int resume, float volume, float pan)
   IDirectSoundBuffer* buffer = BufferOf(*this, sound);
   if (buffer == nullptr) return DSERR_INVALIDCALL;
   if (resume == 0) buffer->SetCurrentPosition(0);
-  buffer->SetVolume(ToUnits(static_cast<double>(volume * 5000.0f - 5000.0f)));
-  buffer->SetPan(ToUnits(static_cast<double>(pan * 10000.0f)));
+  SetVolumePan(buffer, volume, pan);
+  return buffer->Play(0, 0, 0);
+}
+
+HRESULT WinDX::PlayLooping(SoundX& sound, float volume, float pan) {
+  if (sound.NeedsFill()) FillBuffer(sound);
+  IDirectSoundBuffer* buffer = BufferOf(*this, sound);
+  if (buffer == nullptr) return DSERR_INVALIDCALL;
+  buffer->SetCurrentPosition(0);
+  SetVolumePan(buffer, volume, pan);
+  return buffer->Play(0, 0, DSBPLAY_LOOPING);
+}
+
+WinDX::SoundVoices* WinDX::VoicesOf(const SoundX& sound) {
+  IDirectSoundBuffer* buffer = BufferOf(*this, sound);
+  if (buffer == nullptr) return nullptr;
+  const size_t index = static_cast<size_t>(sound.bufferIndex);
+  try {
+    if (soundVoices.size() <= index) soundVoices.resize(index + 1);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  SoundVoices& v = soundVoices[index];
+  if (v.original != buffer) {
+    // A new buffer in this entry: the voices of the old one are forgotten
+    // here (the device still owns them and frees them with itself).
+    v = SoundVoices{};
+    v.original = buffer;
+    v.voices[0] = buffer;
+  }
+  return &v;
+}
+
+HRESULT WinDX::PlayOverlapping(SoundX& sound, float volume, float pan) {
+  if (sound.NeedsFill()) FillBuffer(sound);
+  SoundVoices* v = VoicesOf(sound);
+  if (v == nullptr) return DSERR_INVALIDCALL;
+  // The first voice that is silent, made when it does not exist yet; when
+  // every voice plays, the one started longest ago.
+  int chosen = -1;
+  for (int i = 0; i < kSoundVoices && chosen < 0; ++i) {
+    if (v->voices[i] == nullptr && directSound != nullptr &&
+        directSound->DuplicateSoundBuffer(v->original, &v->voices[i]) != DS_OK) {
+      v->voices[i] = nullptr;
+    }
+    if (v->voices[i] != nullptr && !IsPlaying(v->voices[i])) chosen = i;
+  }
+  if (chosen < 0) {
+    chosen = 0;
+    for (int i = 1; i < kSoundVoices; ++i) {
+      if (v->voices[i] != nullptr && v->started[i] < v->started[chosen]) chosen = i;
+    }
+  }
+  IDirectSoundBuffer* buffer = v->voices[chosen];
+  buffer->Stop();
+  buffer->SetCurrentPosition(0);
+  SetVolumePan(buffer, volume, pan);
+  v->started[chosen] = ++voiceStarts;
   return buffer->Play(0, 0, 0);
 }
 
@@ -312,5 +441,12 @@ HRESULT WinDX::Rewind(SoundX& sound) {
 
 void WinDX::Stop(SoundX& sound) {
   IDirectSoundBuffer* buffer = BufferOf(*this, sound);
-  if (buffer != nullptr) buffer->Stop();
+  if (buffer == nullptr) return;
+  buffer->Stop();
+  const size_t index = static_cast<size_t>(sound.bufferIndex);
+  if (index < soundVoices.size() && soundVoices[index].original == buffer) {
+    for (IDirectSoundBuffer* voice : soundVoices[index].voices) {
+      if (voice != nullptr) voice->Stop();
+    }
+  }
 }

@@ -188,6 +188,9 @@ bool WinDX::StartDirectSound() {
     return false;
   }
   directSound = device;
+  if (SoundOutputIsSilent()) {
+    debugLog.Write("WindowsDX: No sound device could be opened; sound plays silently.\n");
+  }
   if (directSound->SetCooperativeLevel(window, DSSCL_NORMAL) != DS_OK) {
     directSound->Release();
     directSound = nullptr;

@@ -59,6 +59,7 @@ WinDX::WinDX()
       frameStartSeconds(0),
       frameSeconds(0),
       windowScale(1),
+      voiceStarts(0),
       presentFailures{},
       presentFailureCount(0) {
   std::memset(typed, 0, sizeof typed);

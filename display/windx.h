@@ -255,10 +255,22 @@ class WinDX {
   platform::HRESULT PlayVolumePan(SoundX& sound, int resume, float volume, float pan);
   // Sets the play position to 0 (filling first when needed).
   platform::HRESULT Rewind(SoundX& sound);
-  void Stop(SoundX& sound);        // Stops a sound that has a buffer; nothing otherwise.
+  // Plays from the start and loops until Stop; volume 0..1 and pan -1..1 as
+  // PlayVolumePan takes them.
+  platform::HRESULT PlayLooping(SoundX& sound, float volume = 1, float pan = 0);
+  // Starts another voice of the sound from the start even while it plays:
+  // up to kSoundVoices at once, sharing the sound's samples; when all of them
+  // play, the one started longest ago is cut and starts over.
+  platform::HRESULT PlayOverlapping(SoundX& sound, float volume = 1, float pan = 0);
+  static constexpr int kSoundVoices = 8;
+  // Stops a sound that has a buffer, every voice of it; nothing otherwise.
+  void Stop(SoundX& sound);
   void FillBuffer(SoundX& sound);  // Creates the buffer when needed and copies the samples into it.
   // Registers a buffer for the sound in the shared format; its index.
   int32_t AddBuffer(SoundX& sound);
+  struct SoundVoices;
+  // The voices of the sound's buffer, or null when it has none.
+  SoundVoices* VoicesOf(const SoundX& sound);
 
   // ---- fields, in this order
   uint8_t* screen;                    // first byte of the locked back buffer
@@ -323,6 +335,15 @@ class WinDX {
   double frameSeconds;       // this frame's start less the last one's
   std::string title;         // the main window's title
   int32_t windowScale;       // screen pixels per back-buffer pixel, 1 to 16
+  // The voices PlayOverlapping plays a buffer with: the buffer and the
+  // duplicates made of it (sharing its samples), and when each was started.
+  struct SoundVoices {
+    platform::IDirectSoundBuffer* original = nullptr;  // the buffer they duplicate
+    platform::IDirectSoundBuffer* voices[kSoundVoices] = {};  // [0] is the original
+    uint64_t started[kSoundVoices] = {};                      // 0: never
+  };
+  std::vector<SoundVoices> soundVoices;  // for each registry index, its voices
+  uint64_t voiceStarts;  // voices started so far, to tell the oldest
 
  private:
   // Releases the back buffer, then the primary surface, where set.

@@ -34,14 +34,19 @@ class AudioSink {
   // device was opened with. Called on the audio thread (sdl) or from
   // sim::PullAudio (sim); never at the same time as code holding LockAudio.
   virtual void Mix(int16_t* out, int frames) = 0;
+  // True while anything plays, so that Mix would add more than silence. An
+  // output may stop pulling while it is false and go on at the next
+  // AudioActive. Called under the same rules as Mix. Default: true.
+  virtual bool Active() const { return true; }
 
  protected:
   ~AudioSink() = default;
 };
 // The format a sound output was opened with.
 struct AudioFormat {
-  int rate;      // frames per second
-  int channels;  // 1 or 2
+  int rate;             // frames per second
+  int channels;         // 1 or 2
+  bool silent = false;  // no device: pulled at the device's pace, heard nowhere
 };
 
 // ---------------------------------------------------------------------------
@@ -221,6 +226,10 @@ class Backend {
   // While held, Mix is not running and will not start. Default: nothing.
   virtual void LockAudio() {}
   virtual void UnlockAudio() {}  // Ends LockAudio. Default: nothing.
+  // Something started playing: an output that stopped pulling while the sink
+  // was idle (AudioSink::Active false) pulls again, from where it stopped.
+  // Called while LockAudio is held. Default: nothing (the output never stops).
+  virtual void AudioActive() {}
 
   // --- Fault hook ----------------------------------------------------------
   // Called by the shared layer at the start of each named operation

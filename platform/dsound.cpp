@@ -16,15 +16,6 @@ namespace {
 
 SoundDevice* g_device = nullptr;  // the open device; never destroyed at exit
 
-// Holds the backend's audio lock for a scope: Mix neither runs nor starts.
-class AudioLock {
- public:
-  AudioLock() { CurrentBackend().LockAudio(); }
-  ~AudioLock() { CurrentBackend().UnlockAudio(); }
-  AudioLock(const AudioLock&) = delete;
-  AudioLock& operator=(const AudioLock&) = delete;
-};
-
 bool ValidDeviceFormat(const AudioFormat& format) {
   return format.rate >= 1000 && format.rate <= 384000 &&
          (format.channels == 1 || format.channels == 2);
@@ -83,6 +74,10 @@ HRESULT DirectSoundCreate(const GUID* guid, IDirectSound** out, void* outer) {
   return DS_OK;
 }
 
+bool SoundOutputIsSilent() {
+  return g_device != nullptr && g_device->format().silent;
+}
+
 SoundDevice* CurrentSoundDevice() {
   return g_device;
 }
@@ -125,20 +120,42 @@ HRESULT SoundDevice::CreateSoundBuffer(const DSBUFFERDESC* desc, IDirectSoundBuf
   const int64_t deviceFrames = DeviceFramesFor(sourceFrames, format.rate, format_.rate);
   if (deviceFrames * format_.channels * 2 > kMaxConvertedBytes) return DSERR_OUTOFMEMORY;
 
-  std::unique_ptr<uint8_t[]> memory(new (std::nothrow) uint8_t[desc->dwBufferBytes]());
-  if (memory == nullptr) return DSERR_OUTOFMEMORY;
-  std::vector<int16_t> silence;
+  std::shared_ptr<SampleStore> store;
   try {
-    silence.assign(static_cast<size_t>(deviceFrames * format_.channels), 0);
+    store = std::make_shared<SampleStore>();
+    store->memory.reset(new uint8_t[desc->dwBufferBytes]());
+    store->bytes = desc->dwBufferBytes;
+    store->converted = std::make_shared<const std::vector<int16_t>>(
+        static_cast<size_t>(deviceFrames * format_.channels), int16_t{0});
+    store->users.reserve(1);
     buffers_.reserve(buffers_.size() + 1);
   } catch (const std::bad_alloc&) {
     return DSERR_OUTOFMEMORY;
   }
-  SoundBuffer* buffer = new (std::nothrow) SoundBuffer(
-      this, desc->dwFlags, format, desc->dwBufferBytes, std::move(memory), std::move(silence));
+  SoundBuffer* buffer =
+      new (std::nothrow) SoundBuffer(this, desc->dwFlags, format, std::move(store));
   if (buffer == nullptr) return DSERR_OUTOFMEMORY;
   buffers_.push_back(buffer);
   *out = buffer;
+  return DS_OK;
+}
+
+HRESULT SoundDevice::DuplicateSoundBuffer(IDirectSoundBuffer* original,
+                                          IDirectSoundBuffer** duplicate) {
+  if (duplicate == nullptr) return DSERR_INVALIDPARAM;
+  *duplicate = nullptr;
+  auto found = std::find(buffers_.begin(), buffers_.end(), original);
+  if (original == nullptr || found == buffers_.end()) return DSERR_INVALIDPARAM;
+  SoundBuffer* source = *found;
+  try {
+    buffers_.reserve(buffers_.size() + 1);
+  } catch (const std::bad_alloc&) {
+    return DSERR_OUTOFMEMORY;
+  }
+  SoundBuffer* copy = source->Duplicate();
+  if (copy == nullptr) return DSERR_OUTOFMEMORY;
+  buffers_.push_back(copy);
+  *duplicate = copy;
   return DS_OK;
 }
 
@@ -164,18 +181,32 @@ uint32_t SoundDevice::Release() {
 // ---------------------------------------------------------------------------
 // Buffers
 
-SoundBuffer::SoundBuffer(SoundDevice* device, DWORD flags, PcmFormat format, DWORD bytes,
-                         std::unique_ptr<uint8_t[]> memory, std::vector<int16_t> silence)
+SoundBuffer::SoundBuffer(SoundDevice* device, DWORD flags, PcmFormat format,
+                         std::shared_ptr<SampleStore> store)
     : device_(device),
       flags_(flags),
       format_(format),
-      bytes_(bytes),
+      bytes_(store->bytes),
       blockAlign_(static_cast<DWORD>(format.channels * (format.bits / 8))),
-      memory_(std::move(memory)) {
-  voice_.frames = static_cast<int64_t>(silence.size()) / device->format().channels;
-  voice_.samples = std::move(silence);
+      store_(std::move(store)),
+      memory_(store_->memory.get()) {
+  store_->users.push_back(this);  // room is made by the caller (see Duplicate)
   AudioLock lock;
+  voice_.samples = store_->converted;
+  voice_.frames = static_cast<int64_t>(voice_.samples->size()) / device->format().channels;
   TheMixer().Attach(&voice_);
+}
+
+SoundBuffer* SoundBuffer::Duplicate() {
+  try {
+    store_->users.reserve(store_->users.size() + 1);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  SoundBuffer* copy = new (std::nothrow) SoundBuffer(device_, flags_, format_, store_);
+  if (copy == nullptr) return nullptr;
+  copy->lost_ = lost_;
+  return copy;
 }
 
 SoundBuffer::~SoundBuffer() = default;
@@ -185,18 +216,35 @@ int64_t SoundBuffer::DeviceFrameOf(int64_t sourceFrame) const {
 }
 
 void SoundBuffer::Refresh() {
-  std::vector<int16_t> converted;
-  // A conversion that fails (out of memory) leaves the buffer silent.
-  ConvertToDevice(memory_.get(), bytes_, format_, device_->format(), &converted);
-  AudioLock lock;
-  voice_.samples.swap(converted);
-  voice_.frames = static_cast<int64_t>(voice_.samples.size()) / device_->format().channels;
-  if (voice_.cursor > voice_.frames) {
-    voice_.cursor = 0;
-    voice_.anchorCursor = 0;
-    voice_.anchorSource = 0;
+  DeviceSamples fresh;
+  try {
+    auto converted = std::make_shared<std::vector<int16_t>>();
+    // A conversion that fails (out of memory) leaves the buffer silent.
+    ConvertToDevice(memory_, bytes_, format_, device_->format(), converted.get());
+    fresh = std::move(converted);
+  } catch (const std::bad_alloc&) {
+    fresh = nullptr;
   }
-  // `converted` now holds the old copy; it is freed after the lock is let go.
+  Publish(std::move(fresh));
+}
+
+void SoundBuffer::Publish(DeviceSamples fresh) {
+  DeviceSamples old = store_->converted;
+  AudioLock lock;
+  store_->converted = fresh;
+  const int64_t frames =
+      fresh == nullptr ? 0 : static_cast<int64_t>(fresh->size()) / device_->format().channels;
+  for (SoundBuffer* user : store_->users) {
+    Voice& voice = user->voice_;
+    voice.samples = fresh;
+    voice.frames = frames;
+    if (voice.cursor > voice.frames) {
+      voice.cursor = 0;
+      voice.anchorCursor = 0;
+      voice.anchorSource = 0;
+    }
+  }
+  // `old` still holds the old copy; it is freed after the lock is let go.
 }
 
 void SoundBuffer::ApplyGains() {
@@ -240,9 +288,9 @@ HRESULT SoundBuffer::Lock(DWORD offset, DWORD bytes, void** region1, DWORD* byte
   if (second > 0 && (region2 == nullptr || bytes2 == nullptr)) return DSERR_INVALIDPARAM;
 
   locked_ = true;
-  lockedRegion1_ = memory_.get() + offset;
+  lockedRegion1_ = memory_ + offset;
   lockedBytes1_ = first;
-  lockedRegion2_ = second > 0 ? memory_.get() : nullptr;
+  lockedRegion2_ = second > 0 ? memory_ : nullptr;
   lockedBytes2_ = second;
   *region1 = lockedRegion1_;
   *bytes1 = lockedBytes1_;
@@ -268,14 +316,18 @@ HRESULT SoundBuffer::Restore() {
   if (HRESULT fault = CurrentBackend().Fault("SoundBuffer.Restore"); fault != 0) return fault;
   if (!lost_) return DS_OK;
   // The memory comes back, its contents do not.
-  std::memset(memory_.get(), 0, bytes_);
+  std::memset(memory_, 0, bytes_);
   locked_ = false;
   lockedRegion1_ = lockedRegion2_ = nullptr;
   lockedBytes1_ = lockedBytes2_ = 0;
-  {
-    AudioLock lock;
-    std::fill(voice_.samples.begin(), voice_.samples.end(), int16_t{0});
+  // The device-format copy becomes silence of the same length.
+  const DeviceSamples& now = store_->converted;
+  DeviceSamples silence;
+  try {
+    if (now != nullptr) silence = std::make_shared<const std::vector<int16_t>>(now->size(), 0);
+  } catch (const std::bad_alloc&) {
   }
+  Publish(std::move(silence));
   lost_ = false;
   return DS_OK;
 }
@@ -290,6 +342,8 @@ void SoundBuffer::Destroy() {
   {
     AudioLock lock;
     TheMixer().Detach(&voice_);
+    std::vector<SoundBuffer*>& users = store_->users;
+    users.erase(std::remove(users.begin(), users.end(), this), users.end());
   }
   delete this;
 }
@@ -354,6 +408,7 @@ HRESULT SoundBuffer::Play(DWORD reserved, DWORD priority, DWORD flags) {
   AudioLock lock;
   voice_.playing = true;
   voice_.looping = (flags & DSBPLAY_LOOPING) != 0;
+  CurrentBackend().AudioActive();
   return DS_OK;
 }
 

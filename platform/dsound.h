@@ -22,6 +22,7 @@
 namespace platform {
 
 class SoundDevice;
+class SoundBuffer;
 
 // Cooperative levels.
 constexpr DWORD DSSCL_PRIORITY = 0x2;
@@ -38,11 +39,18 @@ constexpr DWORD DSBFREQUENCY_MAX = 200000;
 // The largest device-format copy a buffer may need (bytes).
 constexpr int64_t kMaxConvertedBytes = int64_t{1} << 30;
 
+// The memory of a buffer and of its duplicates, with its device-format copy.
+struct SampleStore {
+  std::unique_ptr<uint8_t[]> memory;
+  DWORD bytes = 0;
+  DeviceSamples converted;
+  std::vector<SoundBuffer*> users;  // the buffers that play it
+};
+
 class SoundBuffer final : public IDirectSoundBuffer {
  public:
-  // `memory` holds `bytes` zero bytes; `silence` is their device-format copy.
-  SoundBuffer(SoundDevice* device, DWORD flags, PcmFormat format, DWORD bytes,
-              std::unique_ptr<uint8_t[]> memory, std::vector<int16_t> silence);
+  // A buffer over `store` (a new one, or the one of the buffer it duplicates).
+  SoundBuffer(SoundDevice* device, DWORD flags, PcmFormat format, std::shared_ptr<SampleStore> store);
 
   HRESULT GetCaps(DSBCAPS* caps) override;
   HRESULT Lock(DWORD offset, DWORD bytes, void** region1, DWORD* bytes1, void** region2,
@@ -68,11 +76,16 @@ class SoundBuffer final : public IDirectSoundBuffer {
   // Called by the device when it is released: detaches the voice and frees
   // the buffer whatever its references.
   void Destroy();
+  // A new buffer of the same format and controls over the same memory, with
+  // its own position, volume, pan and playing state; null without memory.
+  SoundBuffer* Duplicate();
 
  private:
   ~SoundBuffer() override;
-  // Converts the memory into the voice's device-format copy.
+  // Converts the memory into the device-format copy every user's voice plays.
   void Refresh();
+  // Makes `fresh` the samples of every user's voice.
+  void Publish(DeviceSamples fresh);
   // Passes volume and pan to the voice as channel gains.
   void ApplyGains();
   int64_t DeviceFrameOf(int64_t sourceFrame) const;
@@ -82,7 +95,8 @@ class SoundBuffer final : public IDirectSoundBuffer {
   PcmFormat format_;
   DWORD bytes_;
   DWORD blockAlign_;
-  std::unique_ptr<uint8_t[]> memory_;
+  std::shared_ptr<SampleStore> store_;
+  uint8_t* memory_;  // store_->memory
   LONG volume_ = 0;
   LONG pan_ = 0;
   bool lost_ = false;
@@ -102,6 +116,8 @@ class SoundDevice final : public IDirectSound {
   HRESULT SetCooperativeLevel(HWND window, DWORD level) override;
   HRESULT CreateSoundBuffer(const DSBUFFERDESC* desc, IDirectSoundBuffer** out,
                             void* outer) override;
+  HRESULT DuplicateSoundBuffer(IDirectSoundBuffer* original,
+                               IDirectSoundBuffer** duplicate) override;
   uint32_t Release() override;
   // One more reference, for a second DirectSoundCreate.
   void Acquire() { ++references_; }

@@ -15,7 +15,7 @@ namespace {
 constexpr int kChunkFrames = 256;
 // Adds `frames` frames of a voice, starting at its cursor, into `accum`.
 void AddVoice(const Voice& voice, int channels, int frames, float* accum) {
-  const int16_t* src = voice.samples.data() + voice.cursor * channels;
+  const int16_t* src = voice.samples->data() + voice.cursor * channels;
   if (channels == 2) {
     const float left = voice.gainLeft;
     const float right = voice.gainRight;
@@ -75,6 +75,22 @@ void Mixer::Detach(Voice* voice) {
   voices_.erase(std::remove(voices_.begin(), voices_.end(), voice), voices_.end());
 }
 
+void Mixer::Attach(AudioStream* stream) {
+  if (std::find(streams_.begin(), streams_.end(), stream) == streams_.end()) {
+    streams_.push_back(stream);
+  }
+}
+
+void Mixer::Detach(AudioStream* stream) {
+  streams_.erase(std::remove(streams_.begin(), streams_.end(), stream), streams_.end());
+}
+
+bool Mixer::Active() const {
+  return std::any_of(voices_.begin(), voices_.end(), [](const Voice* v) { return v->playing; }) ||
+         std::any_of(streams_.begin(), streams_.end(),
+                     [](const AudioStream* s) { return s->Active(); });
+}
+
 void Mixer::Mix(int16_t* out, int frames) {
   if (out == nullptr || frames <= 0) return;
   const int channels = format_.channels == 1 ? 1 : 2;
@@ -88,7 +104,7 @@ void Mixer::Mix(int16_t* out, int frames) {
         int64_t left = voice->frames - voice->cursor;
         int take = static_cast<int>(std::min<int64_t>(left, chunk - done));
         if (take > 0) {
-          AddVoice(*voice, channels, take, accum + done * channels);
+          if (voice->samples != nullptr) AddVoice(*voice, channels, take, accum + done * channels);
           voice->cursor += take;
           done += take;
         }
@@ -100,6 +116,13 @@ void Mixer::Mix(int16_t* out, int frames) {
           voice->anchorSource = 0;
         }
       }
+    }
+    for (AudioStream* stream : streams_) {
+      if (!stream->Active()) continue;
+      int16_t pulled[kChunkFrames * 2];
+      stream->Read(pulled, chunk);
+      const float gain = stream->gain;
+      for (int i = 0; i < chunk * channels; ++i) accum[i] += static_cast<float>(pulled[i]) * gain;
     }
     for (int i = 0; i < chunk * channels; ++i) {
       float v = std::nearbyint(accum[i]);

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/backend.h"
@@ -31,10 +32,13 @@ struct PcmFormat {
 };
 
 // One buffer as the mixer sees it. Positions are in device frames.
+// Voices of one buffer and its duplicates share one copy of the samples.
+using DeviceSamples = std::shared_ptr<const std::vector<int16_t>>;
+
 struct Voice {
-  std::vector<int16_t> samples;  // device format, channels interleaved
-  int64_t frames = 0;            // device frames in `samples`
-  int64_t cursor = 0;            // next device frame to mix
+  DeviceSamples samples;  // device format, channels interleaved; may be null (silent)
+  int64_t frames = 0;     // device frames in `samples`
+  int64_t cursor = 0;     // next device frame to mix
   bool playing = false;
   bool looping = false;
   float gainLeft = 1.0f;  // the only gain on a mono device
@@ -46,12 +50,50 @@ struct Voice {
   int64_t anchorCursor = 0;
 };
 
+// A source the mixer pulls samples from while it plays (streamed music),
+// instead of reading a voice's samples. Read and Active run inside Mix, under
+// the same rules as Mix.
+class AudioStream {
+ public:
+  // Writes exactly `frames` frames of the device format into `out`: silence
+  // where the stream has nothing.
+  virtual void Read(int16_t* out, int frames) = 0;
+  // True while the stream plays; Mix skips it otherwise.
+  virtual bool Active() const = 0;
+  float gain = 1.0f;  // the stream's linear gain; changed only under LockAudio
+
+ protected:
+  ~AudioStream() = default;
+};
+
+// Converts a stream of 16-bit samples of one format to the device format as
+// it arrives: frames put in come out resampled, with nothing lost or added
+// at the joins between puts (stream_resample.cpp: linear interpolation on an
+// exact timeline, the same in every build).
+class StreamConverter {
+ public:
+  virtual ~StreamConverter() = default;
+  // Adds `frames` source frames. False when memory runs out.
+  virtual bool Put(const int16_t* samples, int frames) = 0;
+  // Takes up to `frames` converted device frames; the frames taken.
+  virtual int Get(int16_t* out, int frames) = 0;
+  // The input has ended: what is held back comes out with the next Gets.
+  virtual void Flush() = 0;
+  // Forgets everything put in and not taken.
+  virtual void Clear() = 0;
+};
+// A converter from `source` (16-bit, 1 or 2 channels) to `device`, or null
+// when it cannot be made. Channels are mapped as ConvertToDevice maps them.
+std::unique_ptr<StreamConverter> MakeStreamConverter(PcmFormat source, AudioFormat device);
+
 class Mixer final : public AudioSink {
  public:
   // Adds every playing voice, scaled by its gains, into `frames` frames of the
   // device format. A voice that reaches its end stops with its cursor at 0,
   // unless it loops.
   void Mix(int16_t* out, int frames) override;
+  // True while a voice plays.
+  bool Active() const override;
 
   // The device format voices are converted to; {0, 0} while no device is open.
   void SetDeviceFormat(AudioFormat format) { format_ = format; }
@@ -60,10 +102,23 @@ class Mixer final : public AudioSink {
   // Adds or removes a voice; a voice must be detached before it is destroyed.
   void Attach(Voice* voice);
   void Detach(Voice* voice);
+  // Adds or removes a stream; a stream must be detached before it is destroyed.
+  void Attach(AudioStream* stream);
+  void Detach(AudioStream* stream);
 
  private:
   AudioFormat format_{0, 0};
   std::vector<Voice*> voices_;
+  std::vector<AudioStream*> streams_;
+};
+
+// Holds the backend's audio lock for a scope: Mix neither runs nor starts.
+class AudioLock {
+ public:
+  AudioLock() { CurrentBackend().LockAudio(); }
+  ~AudioLock() { CurrentBackend().UnlockAudio(); }
+  AudioLock(const AudioLock&) = delete;
+  AudioLock& operator=(const AudioLock&) = delete;
 };
 
 // The one mixer. Never destroyed, so an audio thread that outlives static

@@ -569,6 +569,10 @@ class IDirectSound {
   // A buffer as desc asks; outer must be null.
   virtual HRESULT CreateSoundBuffer(const DSBUFFERDESC* desc, IDirectSoundBuffer** out,
                                     void* outer) = 0;
+  // A second buffer playing the same memory (no copy) with a position, volume,
+  // pan and playing state of its own; a write to either is heard in both.
+  virtual HRESULT DuplicateSoundBuffer(IDirectSoundBuffer* original,
+                                       IDirectSoundBuffer** duplicate) = 0;
   virtual uint32_t Release() = 0;  // Frees the object; returns 0.
 
  protected:
@@ -576,6 +580,10 @@ class IDirectSound {
 };
 
 // Creates the sound-device object of the default device (guid null); DS_OK on success.
+// Where no output device can be opened, the device plays into a silent output
+// that keeps the device's pace (SoundOutputIsSilent then says so).
 HRESULT DirectSoundCreate(const GUID* guid, IDirectSound** out, void* outer);
+// True while the open sound device plays into a silent output.
+bool SoundOutputIsSilent();
 
 }  // namespace platform

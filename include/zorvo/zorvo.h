@@ -47,4 +47,5 @@
 #include "platform/backend.h"
 #include "platform/platform.h"
 #include "platform/sim/sim.h"
+#include "sound/music.h"
 #include "sound/sound_x.h"

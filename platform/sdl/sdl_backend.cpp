@@ -164,11 +164,13 @@ void ShutDownAtExit() {
   // first, so that an exit from inside the teardown does not start it again.
   if (s.quit || getpid() != s.owner) return;
   s.quit = true;
+  StopSilentOutput(s.audio);
   if (s.audio.device != 0) {
     SDL_CloseAudioDevice(s.audio.device);
     s.audio.device = 0;
-    s.audio.sink = nullptr;
   }
+  s.audio.sink = nullptr;  // nothing opens the output again
+  s.audio.reopen = false;
   for (auto& entry : s.windows) DestroySdlObjects(entry.second.get());
   s.videoReady = false;
   // SDL itself is not quit: that would unload the system libraries it opened,

@@ -22,10 +22,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/backend.h"
@@ -81,12 +84,38 @@ struct Pacing {
   uint64_t waits = 0;               // refresh ticks the backend waited for itself
 };
 
+// The output that stands in for a sound device where none can be opened: a
+// thread of its own pulls the sink at the device's pace and drops what it
+// mixed. It waits, without waking, while the sink is idle.
+struct SilentOutput {
+  std::thread thread;
+  std::condition_variable_any wake;
+  bool stop = false;
+  bool idle = false;  // waiting for AudioActive
+};
+
 // The sound output.
 struct AudioState {
   SDL_AudioDeviceID device = 0;
   AudioSink* sink = nullptr;
   AudioFormat format{0, 0};
+  // Held around each pull (device callback or silent output) and by
+  // LockAudio; `lockDepth` counts LockAudio's nesting on the main thread.
+  std::recursive_mutex lock;
+  int lockDepth = 0;
+  // The sink was idle after the last pull, since `idleSince` (seconds on the
+  // backend's clock). Written by the pulling thread under `lock`.
+  bool idle = false;
+  double idleSince = 0;
+  bool closedIdle = false;  // the device was closed while idle
+  bool reopen = false;      // AudioActive wants it again, once the lock is let go
+  std::unique_ptr<SilentOutput> silent;  // set instead of `device` without one
 };
+// Closes a device that has been idle a while, so that nothing wakes for it
+// until the next AudioActive (sdl_audio.cpp); called once a loop pass.
+void CloseIdleAudio();
+// Stops and frees the silent output, if there is one (sdl_audio.cpp).
+void StopSilentOutput(AudioState& audio);
 
 // Everything the backend keeps between calls.
 struct SdlState {
@@ -146,6 +175,7 @@ class SdlBackend final : public Backend {
   void CloseAudio() override;
   void LockAudio() override;
   void UnlockAudio() override;
+  void AudioActive() override;
 };
 
 // The registry's factory for this backend (backend_registry.cpp).

@@ -495,7 +495,9 @@ void SdlBackend::WindowDestroyed(HWND window) {
 
 void SdlBackend::PumpEvents() {
   SdlState& s = State();
-  if (!s.videoReady || s.quit) return;
+  if (s.quit) return;
+  CloseIdleAudio();
+  if (!s.videoReady) return;
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) HandleEvent(e);
 }

@@ -98,3 +98,18 @@ TEST(DiskOutputTest, PlaysAtFullVolumeAtHalfAndPannedLeft) {
   EXPECT_NEAR(left, sourceDb, 0.5);
   EXPECT_LE(LevelDb(samples, segments[2], 1), left - 40.0);
 }
+
+// Without a device the same plays go to a silent output that pulls the mixer
+// at the device's pace: each play ends, so the probe gets through all three.
+TEST(DiskOutputTest, WithoutADeviceThePlaysEndSilently) {
+  ScopedWorkDir dir;
+  ASSERT_EQ(std::system("sox -n -r 22050 -c 1 -b 16 tone.wav synth 0.2 sine 1000 vol 0.5"), 0)
+      << "sox is needed for this test";
+  const std::string command =
+      std::string("SDL_AUDIODRIVER=no-such-driver SDL_VIDEODRIVER=offscreen ") +
+      "LSAN_OPTIONS=suppressions=" + SDL_LSAN_SUPPRESSIONS + " " + PROBE_PATH +
+      " tone.wav 2>probe.err";
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile("probe.err");
+  EXPECT_NE(ReadFile("probe.err").find("sound plays silently"), std::string::npos);
+  EXPECT_NE(ReadFile("debug.txt").find("sound plays silently"), std::string::npos);
+}

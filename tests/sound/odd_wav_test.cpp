@@ -209,22 +209,23 @@ TEST_P(OddWavTest, LoadsToSoxSamplesOrIsRefusedAndAPlainSoundIsHeardAfterIt) {
     Zorvo.Stop(odd);
   }
 
-  // The plain sound: reported for each field that differs from the shared
-  // format, and heard; exactly as it is when the formats agree.
-  const int mismatches = Zorvo.sounds.bits == 0
-                             ? 0
-                             : (Zorvo.sounds.channels != 2) + (Zorvo.sounds.bits != 16) +
-                                   (Zorvo.sounds.rate != kDeviceRate);
+  // The plain sound: converted into the shared format when that differs (a
+  // line in the debug log, no report), and heard; exactly as it is when the
+  // formats agree.
+  const bool converted = Zorvo.sounds.bits != 0 &&
+                         (Zorvo.sounds.channels != 2 || Zorvo.sounds.bits != 16 ||
+                          Zorvo.sounds.rate != kDeviceRate);
   const size_t boxes = sim::MessageBoxes().size();
   SoundX plain;
   const Wav wav = Header(2, kDeviceRate, 16, Square(4410, 2, 2));
   WriteFile("plain.wav", wav.Bytes());
   ASSERT_TRUE(plain.LoadWav("plain.wav"));
   ASSERT_EQ(Zorvo.Play(plain, 0), DS_OK);
-  EXPECT_EQ(Reports("SOUNDMATCH_FAILED"), mismatches);
-  EXPECT_EQ(sim::MessageBoxes().size(), boxes + mismatches);
+  EXPECT_EQ(sim::MessageBoxes().size(), boxes);
+  EXPECT_EQ(ReadFile("debug.txt").find("plays converted to the shared format") != std::string::npos,
+            converted);
   const std::vector<int16_t> heard = Pull(4410);
-  if (mismatches == 0) {
+  if (!converted) {
     EXPECT_TRUE(heard == std::vector<int16_t>(reinterpret_cast<const int16_t*>(plain.data),
                                               reinterpret_cast<const int16_t*>(plain.data) + 8820));
   }

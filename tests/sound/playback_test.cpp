@@ -106,33 +106,41 @@ TEST_F(PlaybackTest, FirstSoundSetsTheSharedFormat) {
   EXPECT_EQ(first.needsFill, 0);
   EXPECT_TRUE(sim::MessageBoxes().empty());
 
+  // Another rate: converted into the shared format, logged, never reported.
   EXPECT_EQ(Zorvo.Play(second, 0), DS_OK);
-  EXPECT_EQ(Reports("SOUNDMATCH_FAILED"), 1);
-  EXPECT_EQ(sim::MessageBoxes().size(), 1u);
-  EXPECT_EQ(Zorvo.status, SOUNDMATCH_FAILED);
+  EXPECT_TRUE(sim::MessageBoxes().empty());
+  EXPECT_EQ(Zorvo.status, READY);
   ASSERT_EQ(second.bufferIndex, 1);
   EXPECT_EQ(Zorvo.sounds.soundList[1], &second);
   const PcmFormat& format = BufferAt(1)->format();
   EXPECT_EQ(format.rate, 22050);
   EXPECT_EQ(format.bits, 16);
   EXPECT_EQ(format.channels, 2);
-  EXPECT_EQ(Contents(second), std::string(reinterpret_cast<const char*>(second.data), 320));
+  EXPECT_EQ(Contents(second).size(), 640u) << "80 frames at 11025 Hz are 160 at 22050 Hz";
   EXPECT_NE(testing_support::ReadFile("debug.txt")
-                .find("Zorvo Error: SOUNDMATCH_FAILED (Loaded sounds do not match."),
+                .find("Zorvo: sound 1 (11025 Hz, stereo, 16 bits) plays converted to the shared "
+                      "format (22050 Hz, stereo, 16 bits).\n"),
             std::string::npos);
 }
 
-TEST_F(PlaybackTest, EveryDifferingFieldIsReported) {
+TEST_F(PlaybackTest, EachConvertedSoundIsLoggedOnce) {
   SoundX first, second, third;
   Load(first, kStereo16At22050, Constant(10, 2, 1));
   Load(second, {1, 11025, 8}, std::string(10, '\x80'));
   Load(third, {2, 22050, 8}, std::string(20, '\x80'));
   Zorvo.Play(first, 0);
   Zorvo.Play(second, 0);
-  EXPECT_EQ(Reports("SOUNDMATCH_FAILED"), 3);
-  EXPECT_EQ(sim::MessageBoxes().size(), 3u);
+  Zorvo.Play(second, 0);
   Zorvo.Play(third, 0);
-  EXPECT_EQ(Reports("SOUNDMATCH_FAILED"), 4);
+  const std::string log = testing_support::ReadFile("debug.txt");
+  size_t lines = 0;
+  for (size_t at = log.find("plays converted"); at != std::string::npos;
+       at = log.find("plays converted", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 2u);
+  EXPECT_NE(log.find("sound 2 (22050 Hz, stereo, 8 bits)"), std::string::npos);
+  EXPECT_TRUE(sim::MessageBoxes().empty());
 }
 
 // A sound of another width or channel count is converted into the shared

@@ -454,14 +454,90 @@ TEST(SdlAudio, OutputPullsFromTheSink) {
   }
 }
 
-TEST(SdlAudio, NoOutputDeviceFailsToOpen) {
+// A sink that is idle until told otherwise, counting the frames it mixed.
+class IdleSink final : public AudioSink {
+ public:
+  void Mix(int16_t* out, int frames) override {
+    std::fill(out, out + 2 * frames, int16_t{0});
+    mixed_ += frames;
+  }
+  bool Active() const override { return active_.load(); }
+  void SetActive(bool active) { active_ = active; }
+  long mixed() const { return mixed_.load(); }
+
+ private:
+  std::atomic<bool> active_{false};
+  std::atomic<long> mixed_{0};
+};
+
+// Without an output device a silent output opens instead: it pulls the sink
+// at the device's pace on a thread of its own, stops while locked and for
+// good once closed.
+TEST(SdlAudio, NoOutputDeviceOpensASilentOutputThatPulls) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   auto backend = CreateBackend();
   RampSink sink;
   AudioFormat format{0, 0};
-  EXPECT_FALSE(backend->OpenAudio(&sink, &format));
-  EXPECT_EQ(sink.mixed(), 0);
-  backend->CloseAudio();  // harmless without a device
+  ASSERT_TRUE(backend->OpenAudio(&sink, &format));
+  EXPECT_TRUE(format.silent);
+  EXPECT_EQ(format.rate, 44100);
+  EXPECT_EQ(format.channels, 2);
+  ASSERT_TRUE(WaitUntil([&] { return sink.mixed() >= 4096; }));
+  EXPECT_EQ(sink.mixed() % 1024, 0) << "whole buffers of the device's size";
+
+  backend->LockAudio();
+  const long whileLocked = sink.mixed();
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(sink.mixed(), whileLocked);
+  backend->UnlockAudio();
+  ASSERT_TRUE(WaitUntil([&] { return sink.mixed() > whileLocked; }));
+  backend->CloseAudio();
+  const long closed = sink.mixed();
+  backend->CloseAudio();  // a second close is harmless
+  EXPECT_EQ(sink.mixed(), closed);
+}
+
+// While the sink is idle the output stops: the device is closed by the loop's
+// pass once it has been idle a while (no thread left to wake), the silent
+// output waits; AudioActive starts it again, pulling from where it was. One
+// backend a process: each driver is a test of its own.
+void CheckIdlePauses(const char* driver) {
+  testing_support::ScopedWorkDir dir;
+  setenv("SDL_AUDIODRIVER", driver, 1);
+  setenv("SDL_DISKAUDIOFILE", "out.raw", 1);
+  setenv("SDL_DISKAUDIODELAY", "5", 1);
+  auto backend = CreateBackend();
+  IdleSink sink;
+  AudioFormat format{0, 0};
+  ASSERT_TRUE(backend->OpenAudio(&sink, &format));
+  AudioState& audio = State().audio;
+  const bool silent = audio.silent != nullptr;
+  auto stopped = [&] {
+    backend->PumpEvents();  // the loop's pass, which closes an idle device
+    backend->LockAudio();
+    const bool out = silent ? audio.silent->idle : audio.device == 0 && audio.closedIdle;
+    backend->UnlockAudio();
+    return out;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return sink.mixed() > 0 && stopped(); }));
+  const long idle = sink.mixed();
+
+  sink.SetActive(true);
+  backend->LockAudio();
+  backend->AudioActive();
+  backend->UnlockAudio();
+  ASSERT_TRUE(WaitUntil([&] { return sink.mixed() >= idle + 4096; }));
+  EXPECT_FALSE(stopped());
+  EXPECT_EQ(audio.format.rate, format.rate) << "the same rate as before";
+  backend->CloseAudio();
+}
+
+TEST(SdlAudio, AnIdleSinkClosesTheDeviceUntilAudioActive) {
+  CheckIdlePauses("disk");
+}
+
+TEST(SdlAudio, AnIdleSinkHoldsTheSilentOutputUntilAudioActive) {
+  CheckIdlePauses("no-such-driver");
 }
 
 }  // namespace

@@ -656,21 +656,19 @@ TEST(SdlWindow, RendererPresentationShowsTheSame) {
   CheckFullScreen("renderer");
 }
 
-// A sound output that cannot be opened stops start-up with SOUNDINIT_FAILED.
-// The report is a real modal dialog captioned "Zorvo": the program waits in it
-// until the dialog is closed, then exits with -1.
-TEST(SdlWindow, MissingSoundOutputIsReportedInAModalDialog) {
+// Without a sound device the program starts all the same, with a silent
+// output: no dialog, one line in the debug log and on standard error, frames.
+TEST(SdlWindow, WithoutASoundDeviceTheProgramRunsSilently) {
   XServer x(false);
   ASSERT_TRUE(x.ok());
   ScopedWorkDir dir;
   Probe probe(dir.path(), {"SDL_AUDIODRIVER=no-such-driver"});
-  const std::string box = FindDialog();
-  ASSERT_FALSE(box.empty()) << probe.Stderr();
-  EXPECT_EQ(probe.WaitExit(0.5), -1) << "the dialog did not block";
-  ASSERT_EQ(Shell(std::string(WM_DELETE_PATH) + " " + box), 0);
-  EXPECT_EQ(probe.WaitExit(), 255) << probe.Stderr();
-  EXPECT_NE(probe.DebugLog().find("Zorvo Error: SOUNDINIT_FAILED"), std::string::npos)
-      << probe.DebugLog() << probe.Stderr();
+  ASSERT_TRUE(probe.WaitLog("frame")) << probe.Log() << probe.Stderr();
+  EXPECT_NE(probe.DebugLog().find("No sound device could be opened; sound plays silently."),
+            std::string::npos)
+      << probe.DebugLog();
+  EXPECT_NE(probe.Stderr().find("sound plays silently"), std::string::npos) << probe.Stderr();
+  EXPECT_EQ(probe.DebugLog().find("SOUNDINIT_FAILED"), std::string::npos);
 }
 
 // The longest report (a sound that does not match, 294 characters in one line
