@@ -3,7 +3,7 @@
 # BUILD/docs/html/index.html and fails on any Doxygen warning.
 find_program(ZORVO_DOXYGEN doxygen)
 set(ZORVO_DOCS_OUT ${CMAKE_BINARY_DIR}/docs)
-set(ZORVO_DOCS_INPUT "${CMAKE_SOURCE_DIR}/docs/mainpage.md ${CMAKE_SOURCE_DIR}/docs/testing.md")
+set(ZORVO_DOCS_INPUT "${CMAKE_SOURCE_DIR}/docs/mainpage.md ${CMAKE_SOURCE_DIR}/docs/testing.md ${CMAKE_SOURCE_DIR}/docs/browser.md")
 foreach(header IN LISTS ZORVO_PUBLIC_HEADERS)
   string(APPEND ZORVO_DOCS_INPUT " ${CMAKE_SOURCE_DIR}/${header}")
 endforeach()

@@ -64,6 +64,11 @@ install(TARGETS zorvo zorvo_main EXPORT ZorvoTargets
 install(EXPORT ZorvoTargets NAMESPACE Zorvo:: DESTINATION ${ZORVO_CMAKE_DIR}
         COMPONENT development)
 
+if(ZORVO_WEB)
+  include(${CMAKE_CURRENT_LIST_DIR}/ZorvoWebInstall.cmake)
+  return()
+endif()
+
 configure_package_config_file(cmake/ZorvoConfig.cmake.in
                               ${CMAKE_CURRENT_BINARY_DIR}/ZorvoConfig.cmake
                               INSTALL_DESTINATION ${ZORVO_CMAKE_DIR})

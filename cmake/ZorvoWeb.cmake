@@ -3,8 +3,15 @@
 # makes TARGET (an executable linked with zorvo_main) into
 # ${ZORVO_WEB_PAGES}/NAME/ (or FOLDER/NAME/): index.html, NAME.js, NAME.wasm
 # and NAME.data with the DATA files preloaded into the page's file system (the
-# program's working directory, "/"). UNLISTED pages stay off the index page. Beside the pages: fonts/ (the text font) and lib/ (the
-# resampler), which every page loads.
+# program's working directory, "/"). UNLISTED pages stay off the index page.
+# Beside the pages: fonts/ (the text font) and lib/ (the resampler), which
+# every page loads. The same file serves Zorvo's own build and, installed
+# beside the page templates, a game's project through find_package(Zorvo).
+if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/page.html.in)
+  set(ZORVO_WEB_TEMPLATES ${CMAKE_CURRENT_LIST_DIR})  # installed
+else()
+  get_filename_component(ZORVO_WEB_TEMPLATES ${CMAKE_CURRENT_LIST_DIR}/../platform/web ABSOLUTE)
+endif()
 set(ZORVO_WEB_PAGES ${CMAKE_BINARY_DIR}/pages CACHE PATH "Where the browser pages are written")
 set(ZORVO_WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf CACHE FILEPATH
     "The DejaVu Sans file the pages load")
@@ -21,15 +28,9 @@ file(MAKE_DIRECTORY ${ZORVO_WEB_PAGES}/fonts ${ZORVO_WEB_PAGES}/lib)
 configure_file(${ZORVO_WEB_FONT} ${ZORVO_WEB_PAGES}/fonts/DejaVuSans.ttf COPYONLY)
 configure_file(${ZORVO_WEB_RESAMPLER} ${ZORVO_WEB_PAGES}/lib/libsamplerate.js COPYONLY)
 
-# Whole program: C++ exceptions are caught (the library turns a failed
-# allocation into a result), memory grows on demand, the loop runs per frame.
-set(ZORVO_WEB_LINK_OPTIONS
-    -fexceptions
-    -sALLOW_MEMORY_GROWTH=1
-    -sENVIRONMENT=web
-    -sEXIT_RUNTIME=0
-    -sEXPORTED_RUNTIME_METHODS=addRunDependency,removeRunDependency
-    --use-preload-plugins)
+# What every page links with travels on Zorvo::zorvo_main itself (its
+# INTERFACE_LINK_OPTIONS, set where the target is made): C++ exceptions are
+# caught, memory grows on demand, the loop runs per frame.
 
 set(ZORVO_WEB_PAGE_LIST "" CACHE INTERNAL "")
 
@@ -43,14 +44,13 @@ function(zorvo_web_page name target)
   endif()
   file(MAKE_DIRECTORY ${dir})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} RUNTIME_OUTPUT_DIRECTORY ${dir})
-  target_link_options(${target} PRIVATE ${ZORVO_WEB_LINK_OPTIONS})
   foreach(item IN LISTS PAGE_DATA)
     target_link_options(${target} PRIVATE "SHELL:--preload-file ${item}")
     string(REGEX REPLACE "@.*$" "" file ${item})
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${file})
   endforeach()
   set(ZORVO_PAGE_NAME ${name})
-  configure_file(${PROJECT_SOURCE_DIR}/platform/web/page.html.in ${dir}/index.html @ONLY)
+  configure_file(${ZORVO_WEB_TEMPLATES}/page.html.in ${dir}/index.html @ONLY)
   if(NOT PAGE_UNLISTED)
     set(ZORVO_WEB_PAGE_LIST ${ZORVO_WEB_PAGE_LIST} ${name} CACHE INTERNAL "")
   endif()
@@ -62,6 +62,6 @@ function(zorvo_web_index)
   foreach(name IN LISTS ZORVO_WEB_PAGE_LIST)
     string(APPEND ZORVO_PAGE_LINKS "    <li><a href=\"${name}/\">${name}</a></li>\n")
   endforeach()
-  configure_file(${PROJECT_SOURCE_DIR}/platform/web/index.html.in ${ZORVO_WEB_PAGES}/index.html
+  configure_file(${ZORVO_WEB_TEMPLATES}/index.html.in ${ZORVO_WEB_PAGES}/index.html
                  @ONLY)
 endfunction()

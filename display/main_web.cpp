@@ -6,6 +6,7 @@
 // in the page's file system as "debug.txt"; what each pass added to it is also copied to the
 // console.
 #include <emscripten.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -38,6 +39,9 @@ EM_JS(void, zorvo_exit, (int code), {
 // Copies what the log gained since the last call to the console. The log is
 // emptied when it is opened again, so a shorter file starts over.
 void EchoDebugLog() {
+  // Most passes add nothing: the file's size tells, without opening it.
+  struct stat info;
+  if (stat("debug.txt", &info) != 0 || info.st_size == g_logEchoed) return;
   std::FILE* f = std::fopen("debug.txt", "rb");
   if (f == nullptr) return;
   if (std::fseek(f, 0, SEEK_END) == 0) {

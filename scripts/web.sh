@@ -6,17 +6,29 @@
 #                          then writes one page per program under build-web/:
 #                          build-web/dotfield/index.html, build-web/NAME/ for
 #                          each example, build-web/index.html listing them
+#   scripts/web.sh install PREFIX
+#                          builds as above, then installs the browser build of
+#                          the library into PREFIX: headers, libraries, the
+#                          decoders built for the browser, the CMake package
+#                          with zorvo_web_page(), its page templates, font and
+#                          resampler (a game's project: emcmake cmake
+#                          -DCMAKE_PREFIX_PATH=PREFIX, then find_package(Zorvo))
 #   scripts/web.sh serve   serves build-web/ on 127.0.0.1, port 8080 unless
-#                          ZORVO_WEB_PORT names another, and prints the address
+#                          ZORVO_WEB_PORT names another, and prints the address;
+#                          the pages are cross-origin isolated (the headers
+#                          Cross-Origin-Opener-Policy and -Embedder-Policy)
 # The CMake tree of the build is build-web/cmake/; the native build in build/
-# is not touched.
+# is not touched. The decoders (zlib, libspng, libsndfile and its codecs) are
+# built for the browser once per machine by scripts/web_libs.sh, into a cache
+# outside the tree.
 set -euo pipefail
+caller_dir=$(pwd)
 cd "$(dirname "$0")/.."
 root=$(pwd)
 out=$root/build-web
 
 install_packages() {
-  local wanted=(emscripten chromium fonts-dejavu-core g++ pkg-config libspng-dev)
+  local wanted=(emscripten chromium fonts-dejavu-core g++ pkg-config libspng-dev dpkg-dev make)
   # node and npm may come from elsewhere than Debian; only missing ones are
   # installed from it.
   command -v node >/dev/null 2>&1 || wanted+=(nodejs)
@@ -61,14 +73,24 @@ build() {
     c++ -O2 -std=c++20 -I. examples/make_coin_assets.cpp $(pkg-config --cflags --libs spng) -lm \
       -o "$out/tools/make_coin_assets"
   fi
+  local libs
+  libs=$(scripts/web_libs.sh | tail -1)
   # The generators of the dot image and the tone run under the machine's node.
-  emcmake cmake -S . -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release \
+  emcmake cmake -S . -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release -DZORVO_WEB_LIBS="$libs" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)" \
     -DZORVO_WEB_PAGES="$out" -DZORVO_WEB_COIN_ASSETS="$out/tools/make_coin_assets" \
     -DZORVO_WEB_RESAMPLER="$out/npm/node_modules/@alexanderolsen/libsamplerate-js/dist/libsamplerate.js" \
     >/dev/null
   cmake --build "$out/cmake" -j "$jobs"
   echo "Pages in $out: $(cd "$out" && ls -d */index.html | sed 's,/index.html,,' | tr '\n' ' ')"
+}
+
+install_prefix() {
+  local prefix=${1:?usage: scripts/web.sh install PREFIX}
+  prefix=$(cd "$caller_dir" && realpath -m "$prefix")
+  build
+  cmake --install "$out/cmake" --prefix "$prefix" >/dev/null
+  echo "Browser build of Zorvo installed in $prefix"
 }
 
 serve() {
@@ -79,14 +101,32 @@ serve() {
   fi
   echo "Dotfield: http://127.0.0.1:$port/dotfield/"
   echo "All pages: http://127.0.0.1:$port/"
-  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$out"
+  # Served cross-origin isolated, so that the sound output can share memory
+  # with the audio thread.
+  exec python3 - "$port" "$out" <<'EOF'
+import functools
+import http.server
+import sys
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def end_headers(self):
+        self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+        self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
+        super().end_headers()
+
+
+handler = functools.partial(Handler, directory=sys.argv[2])
+http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[1])), handler).serve_forever()
+EOF
 }
 
 case "${1:-}" in
   build) build ;;
+  install) install_prefix "${2:-}" ;;
   serve) serve ;;
   *)
-    echo "usage: scripts/web.sh build|serve" >&2
+    echo "usage: scripts/web.sh build|install PREFIX|serve" >&2
     exit 2
     ;;
 esac

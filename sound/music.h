@@ -5,13 +5,13 @@
 //   Music theme;
 //   if (theme.Open("theme.ogg")) theme.Play();   // loops until Stop
 //
-// Open reads every format SoundX::LoadFile reads, told by the content (in the
-// browser build: PCM WAV). The track plays beside every sound, converted to
-// the output's format on the way. Decoding happens as the output pulls, never
-// in the frame loop. Loops are seamless: the start follows the end with no
-// gap. A track that ends (without looping) or turns out damaged part-way
-// stops, with a line in the debug log. Play, Pause, Resume and Stop need an
-// open sound device (after Zorvo.Initialize); without one they do nothing.
+// Open reads every format SoundX::LoadFile reads, told by the content. The
+// track plays beside every sound, converted to the output's format on the
+// way. Decoding happens as the output pulls, never in the frame loop. Loops
+// are seamless: the start follows the end with no gap. A track that ends
+// (without looping) or turns out damaged part-way stops, with a line in the
+// debug log. Play, Pause, Resume and Stop need an open sound device (after
+// Zorvo.Initialize); without one they do nothing.
 #pragma once
 
 #include <memory>

@@ -1,5 +1,5 @@
 // Reading a music track a block at a time (internal to sound/): the decoder
-// of the build (track_sndfile.cpp natively, track_wav_web.cpp in the browser).
+// of every build, libsndfile (track_sndfile.cpp).
 #pragma once
 
 #include <cstdint>

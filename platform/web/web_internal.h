@@ -7,7 +7,8 @@
 // Input arrives through Emscripten's HTML5 callbacks between animation frames,
 // while none of our code runs, and is posted as window messages at once.
 // Presenting expands the 16-bit pixels into RGBA and puts them on the canvas.
-// Sound is Web Audio pulling the shared mixer on the page's own thread.
+// Sound is an AudioWorklet fed by the shared mixer, which runs on the page's
+// own thread a little ahead of it.
 // Service files:
 //   web_backend.cpp      the state, the screen, the factory
 //   web_windows.cpp      the canvas window, keyboard, mouse, focus, visibility
@@ -87,6 +88,7 @@ class WebBackend final : public Backend {
   // web_audio.cpp
   bool OpenAudio(AudioSink* sink, AudioFormat* obtained) override;
   void CloseAudio() override;
+  void AudioActive() override;
 };
 
 // ---------------------------------------------------------------------------
@@ -105,6 +107,11 @@ void UpdateActivation();
 // to `State().scale` CSS pixels per pixel.
 void SizeCanvas(int width, int height);
 
+// Expands `count` 16-bit pixels of the layout `masks` (red, green, blue) to
+// RGBA: 5-6-5 by the fastest kernel the build has, any other through `table`
+// (BuildRgbaTable of those masks). web_expand.cpp.
+void ExpandRow(const std::vector<uint32_t>& table, const uint32_t masks[3], const uint16_t* in,
+               uint32_t* out, int count);
 // Fills `table` with the RGBA value (R in the lowest byte, alpha 255) of every
 // 16-bit pixel with these masks, each channel widened to 8 bits by bit
 // replication (a channel's largest value becomes 255, zero stays zero).

@@ -42,8 +42,16 @@ EM_JS(void, zorvo_put_pixels, (const void* pixels, int width, int height), {
     context = Module.zorvoContext = c.getContext("2d", { alpha: false });
   }
   if (!context) return;
-  var bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
-  context.putImageData(new ImageData(bytes, width, height), 0, 0);
+  // One ImageData over the pixels, made again only when they move, change
+  // size or the memory grows (which replaces its buffer).
+  var image = Module.zorvoImage;
+  if (!image || image.buffer !== HEAPU8.buffer || image.at !== pixels ||
+      image.data.width !== width || image.data.height !== height) {
+    var bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
+    image = Module.zorvoImage = { buffer: HEAPU8.buffer, at: pixels,
+                                  data: new ImageData(bytes, width, height) };
+  }
+  context.putImageData(image.data, 0, 0);
 });
 
 // Asks for the canvas to fill the screen, or to leave full screen. Browsers
@@ -81,15 +89,17 @@ void PutArea(const PixelView& view, int64_t left, int64_t top, int width, int he
   WebState& s = State();
   if (view.format.bitsPerPixel != 16 || width <= 0 || height <= 0) return;
   const PixelFormat& f = view.format;
-  if (s.expand.empty() || s.expandMasks[0] != f.redMask || s.expandMasks[1] != f.greenMask ||
+  if (s.expandMasks[0] != f.redMask || s.expandMasks[1] != f.greenMask ||
       s.expandMasks[2] != f.blueMask) {
-    BuildRgbaTable(&s.expand, f.redMask, f.greenMask, f.blueMask);
+    // The table serves layouts other than 5-6-5, which has kernels of its own.
+    if (f.redMask != 0xF800 || f.greenMask != 0x07E0 || f.blueMask != 0x001F) {
+      BuildRgbaTable(&s.expand, f.redMask, f.greenMask, f.blueMask);
+    }
     s.expandMasks[0] = f.redMask;
     s.expandMasks[1] = f.greenMask;
     s.expandMasks[2] = f.blueMask;
   }
   s.rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-  const uint32_t* lut = s.expand.data();
   const int64_t x0 = std::clamp<int64_t>(-left, 0, width);
   const int64_t x1 = std::clamp<int64_t>(view.width - left, x0, width);
   for (int y = 0; y < height; ++y) {
@@ -103,7 +113,7 @@ void PutArea(const PixelView& view, int64_t left, int64_t top, int width, int he
     const auto* in =
         reinterpret_cast<const uint16_t*>(view.pixels + static_cast<size_t>(row) * view.pitch) +
         (left + x0);
-    for (int64_t x = x0; x < x1; ++x) out[x] = lut[in[x - x0]];
+    ExpandRow(s.expand, s.expandMasks, in, out + x0, static_cast<int>(x1 - x0));
     std::fill(out + x1, out + width, kOpaqueBlack);
   }
   SizeCanvas(width, height);

@@ -1,5 +1,5 @@
 // Windows and messages of the web backend: the canvas as the shown window,
-// HTML5 keyboard, mouse, focus and visibility events turned into the window
+// HTML5 keyboard, mouse, touch, focus and visibility events turned into the window
 // messages the window procedure expects, and the foreground window.
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -184,6 +184,41 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
   return EM_FALSE;  // the page keeps its own handling (focus on click)
 }
 
+// The finger that acts as the left mouse button (the first to touch the
+// canvas while none does), or -1. Other fingers are left to the page.
+long g_finger = -1;
+
+// A one-finger touch is the left mouse button at that point: down where the
+// finger lands (after a move there), moves while it is held, up where it
+// lifts. Handled touches are not also turned into mouse events or scrolling.
+EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
+  HWND w = CanvasWindowHandle();
+  if (w == nullptr) return EM_FALSE;
+  for (int i = 0; i < e->numTouches; ++i) {
+    const EmscriptenTouchPoint& t = e->touches[i];
+    if (!t.isChanged) continue;
+    int xy[2] = {0, 0};
+    const bool onCanvas = zorvo_canvas_point(t.clientX, t.clientY, xy) != 0;
+    const LPARAM at = PackPoint(xy[0], xy[1]);
+    if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+      if (g_finger != -1 || !onCanvas) continue;
+      g_finger = t.identifier;
+      PostMessageA(w, WM_MOUSEMOVE, 0, at);
+      PostMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, at);
+      return EM_TRUE;
+    }
+    if (t.identifier != g_finger) continue;
+    if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
+      PostMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, at);
+    } else {  // lifted, or taken by the browser
+      g_finger = -1;
+      PostMessageA(w, WM_LBUTTONUP, 0, at);
+    }
+    return EM_TRUE;
+  }
+  return EM_FALSE;
+}
+
 EM_BOOL OnFocusChange(int, const EmscriptenFocusEvent*, void*) {
   UpdateActivation();
   return EM_FALSE;
@@ -209,6 +244,10 @@ void ListenForInput() {
   emscripten_set_mousedown_callback(page, nullptr, EM_TRUE, OnMouse);
   emscripten_set_mouseup_callback(page, nullptr, EM_TRUE, OnMouse);
   emscripten_set_mousemove_callback(page, nullptr, EM_TRUE, OnMouse);
+  emscripten_set_touchstart_callback(page, nullptr, EM_TRUE, OnTouch);
+  emscripten_set_touchmove_callback(page, nullptr, EM_TRUE, OnTouch);
+  emscripten_set_touchend_callback(page, nullptr, EM_TRUE, OnTouch);
+  emscripten_set_touchcancel_callback(page, nullptr, EM_TRUE, OnTouch);
   emscripten_set_focus_callback(page, nullptr, EM_TRUE, OnFocusChange);
   emscripten_set_blur_callback(page, nullptr, EM_TRUE, OnFocusChange);
   emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, OnVisibilityChange);

@@ -27,9 +27,15 @@ const types = {
   ".data": "application/octet-stream", ".ttf": "font/ttf",
 };
 
+// Pages are cross-origin isolated, as scripts/web.sh serve serves them; the
+// same files under /plain/ come without the isolation headers.
 function serve(root) {
   const server = createServer((request, response) => {
-    const path = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    let path = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    const plain = path.startsWith("/plain/");
+    if (plain) path = path.slice("/plain".length);
+    const isolation = plain ? {} : { "Cross-Origin-Opener-Policy": "same-origin",
+                                     "Cross-Origin-Embedder-Policy": "require-corp" };
     let file = normalize(join(root, path));
     if (file !== root && !file.startsWith(root + sep)) {
       response.writeHead(403).end();
@@ -38,7 +44,8 @@ function serve(root) {
     try {
       if (statSync(file).isDirectory()) file = join(file, "index.html");
       const body = readFileSync(file);
-      response.writeHead(200, { "Content-Type": types[extname(file)] ?? "application/octet-stream" });
+      response.writeHead(200, { "Content-Type": types[extname(file)] ?? "application/octet-stream",
+                                ...isolation });
       response.end(body);
     } catch {
       response.writeHead(404).end();
@@ -81,8 +88,8 @@ after(async () => {
 
 // Opens build-web/NAME/ and waits until the program runs. The page's console
 // lines and message boxes are kept on the returned record.
-async function open(name, { beforeLoad } = {}) {
-  const page = await browser.newPage({ viewport: { width: 1000, height: 700 } });
+async function open(name, { beforeLoad, hasTouch = false } = {}) {
+  const page = await browser.newPage({ viewport: { width: 1000, height: 700 }, hasTouch });
   const record = { page, console: [], dialogs: [] };
   page.on("console", (m) => record.console.push(m.text()));
   page.on("pageerror", (e) => record.console.push(`page error: ${e.message}`));
@@ -125,6 +132,22 @@ async function canvasPixels(page) {
 function rgbAt({ width, rgba }, x, y) {
   const i = 4 * (y * width + x);
   return Array.from(rgba.subarray(i, i + 3));
+}
+
+// The loudest level Web Audio's output reaches within `ms` milliseconds, or
+// the first at least `enough`.
+function loudest(page, ms, enough = Infinity) {
+  return page.evaluate(([span, stop]) => new Promise((done) => {
+    const a = Module.zorvoAudio.analyser, wave = new Float32Array(a.fftSize);
+    let best = 0;
+    const started = performance.now();
+    const listen = () => {
+      a.getFloatTimeDomainData(wave);
+      best = Math.max(best, wave.reduce((m, v) => Math.max(m, Math.abs(v)), 0));
+      if (best < stop && performance.now() - started < span) setTimeout(listen, 5); else done(best);
+    };
+    listen();
+  }), [ms, enough === Infinity ? 2 : enough]);
 }
 
 // Waits until `frames` more animation frames have run in the page.
@@ -268,6 +291,14 @@ function assertSameText(mask, what) {
   assert.ok(differ <= ink * 0.05, `${what}: ${differ} of ${ink} ink pixels differ`);
 }
 
+// The colour input_echo's box of FillBox(..., r, g, b) shows: packed as
+// 5-5-5, that 16-bit value read as 5-6-5 and widened by bit replication.
+function echoBoxColour(r, g, b) {
+  const k = ((r & ~7) << 7) + ((g & ~7) << 2) + (b >> 3);
+  const widen = (v, bits) => (v << (8 - bits)) | (v >> (2 * bits - 8));
+  return [widen(k >> 11, 5), widen((k >> 5) & 63, 6), widen(k & 31, 5)];
+}
+
 test("input_echo shows typed characters, Backspace and Return, and the mouse in canvas pixels",
      async () => {
   const { page, console: lines } = await open("input_echo");
@@ -294,18 +325,44 @@ test("input_echo shows typed characters, Backspace and Return, and the mouse in 
   await frames(page, 3);
   const shot = await canvasPixels(page);
   const at = (x, y) => rgbAt(shot, x, y);
-  // Held left button: FillBox(294, 194, 306, 206, 255, 90, 90), which packs
-  // its colour as 5-5-5, shown as that 16-bit value read as 5-6-5 and widened
-  // by bit replication.
-  const k = ((255 & ~7) << 7) + ((90 & ~7) << 2) + (90 >> 3);
-  const widen = (v, bits) => (v << (8 - bits)) | (v >> (2 * bits - 8));
+  // Held left button: FillBox(294, 194, 306, 206, 255, 90, 90).
   const red = at(300, 200);
-  assert.deepEqual(red, [widen(k >> 11, 5), widen((k >> 5) & 63, 6), widen(k & 31, 5)]);
+  assert.deepEqual(red, echoBoxColour(255, 90, 90));
   assert.deepEqual(at(294, 194), red);
   assert.deepEqual(at(306, 206), red);
   assert.notDeepEqual(at(307, 200), red);
   assert.notDeepEqual(at(293, 200), red);
   await page.mouse.up();
+  await page.keyboard.press("Escape");
+  assert.equal(await exitStatus(page), "exit 0");
+  await page.close();
+});
+
+test("a one-finger touch is the left mouse button where the finger is", async () => {
+  const { page, console: lines } = await open("input_echo", { hasTouch: true });
+  assert.equal(await status(page), "running", lines.join("\n"));
+  await frames(page, 3);
+  const box = await page.locator("#canvas").boundingBox();
+  const cdp = await page.context().newCDPSession(page);
+  const touch = (type, points) => cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points });
+  // input_echo's box at the mouse: (255, 90, 90) while the left button is
+  // held, (90, 90, 90) without a button.
+  const boxColour = async (x, y) => {
+    await frames(page, 3);
+    return rgbAt(await canvasPixels(page), x, y);
+  };
+  const finger = (x, y, id = 0) => ({ x: box.x + x + 0.5, y: box.y + y + 0.5, id });
+  const held = echoBoxColour(255, 90, 90), none = echoBoxColour(90, 90, 90);
+  await touch("touchStart", [finger(100, 80)]);
+  assert.deepEqual(await boxColour(100, 80), held);
+  // It follows the finger; a second finger changes nothing.
+  await touch("touchMove", [finger(200, 150)]);
+  await touch("touchStart", [finger(200, 150), finger(400, 300, 1)]);
+  assert.deepEqual(await boxColour(200, 150), held);
+  assert.notDeepEqual(await boxColour(400, 300), held);
+  await touch("touchEnd", [finger(200, 150)]);
+  await touch("touchEnd", []);
+  assert.deepEqual(await boxColour(200, 150), none);
   await page.keyboard.press("Escape");
   assert.equal(await exitStatus(page), "exit 0");
   await page.close();
@@ -352,41 +409,131 @@ test("a full-screen program fills the page's screen, scaled with its aspect kept
 // ---------------------------------------------------------------------------
 // Sound
 
-test("the sound example's tone comes out of Web Audio at its own pitch", async () => {
-  const { page, console: lines } = await open("sound");
+// The three sound outputs: the worklet fed through shared memory (the page
+// cross-origin isolated), the worklet fed by messages, and the script
+// processor of a browser without worklets.
+const outputs = [
+  { mode: "shared", folder: "" },
+  { mode: "messages", folder: "plain/" },
+  { mode: "script", folder: "", beforeLoad: () => { delete window.AudioWorkletNode; } },
+];
+
+// Opens a page and waits until its sound output plays in `output`'s mode.
+async function openWithOutput(name, output) {
+  const record = await open(output.folder + name, { beforeLoad: output.beforeLoad });
+  const { page, console: lines } = record;
   assert.equal(await status(page), "running", lines.join("\n"));
-  await frames(page, 3);
-  const silent = await page.evaluate(() => {
-    const a = Module.zorvoAudio.analyser, d = new Float32Array(a.fftSize);
-    a.getFloatTimeDomainData(d);
-    return d.every((v) => v === 0);
-  });
-  assert.ok(silent, "sound before any key");
-  await page.keyboard.press("3");
-  // Listens for up to two seconds: the loudest moment's level and the
-  // frequency of its strongest band.
-  const heard = await page.evaluate(() => new Promise((done) => {
-    const a = Module.zorvoAudio.analyser;
-    const wave = new Float32Array(a.fftSize), bands = new Float32Array(a.frequencyBinCount);
-    let best = { level: 0, hz: 0 };
-    const started = performance.now();
-    const listen = () => {
-      a.getFloatTimeDomainData(wave);
-      const level = wave.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
-      if (level > best.level) {
-        a.getFloatFrequencyData(bands);
-        let peak = 0;
-        for (let i = 1; i < bands.length; ++i) if (bands[i] > bands[peak]) peak = i;
-        best = { level, hz: peak * a.context.sampleRate / a.fftSize };
+  await page.waitForFunction(() => Module.zorvoAudio?.mode, null, { timeout: 10000 });
+  assert.equal(await page.evaluate(() => Module.zorvoAudio.mode), output.mode);
+  return record;
+}
+
+test("the sound example's tone comes out of Web Audio at its own pitch", async (t) => {
+  for (const output of outputs) {
+    await t.test(output.mode, async () => {
+      const { page } = await openWithOutput("sound", output);
+      // Nothing plays: the output goes to sleep (its context suspended).
+      const asleep = () => page.waitForFunction(
+        () => Module.zorvoAudio.idle && Module.zorvoAudio.context.state === "suspended",
+        null, { timeout: 10000 });
+      await asleep();
+      const silent = await page.evaluate(() => {
+        const a = Module.zorvoAudio.analyser, d = new Float32Array(a.fftSize);
+        a.getFloatTimeDomainData(d);
+        return d.every((v) => v === 0);
+      });
+      assert.ok(silent, "sound before any key");
+      await page.keyboard.press("3");
+      // Listens for up to two seconds: the loudest moment's level and the
+      // frequency of its strongest band.
+      const heard = await page.evaluate(() => new Promise((done) => {
+        const a = Module.zorvoAudio.analyser;
+        const wave = new Float32Array(a.fftSize), bands = new Float32Array(a.frequencyBinCount);
+        let best = { level: 0, hz: 0 };
+        const started = performance.now();
+        const listen = () => {
+          a.getFloatTimeDomainData(wave);
+          const level = wave.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
+          if (level > best.level) {
+            a.getFloatFrequencyData(bands);
+            let peak = 0;
+            for (let i = 1; i < bands.length; ++i) if (bands[i] > bands[peak]) peak = i;
+            best = { level, hz: peak * a.context.sampleRate / a.fftSize };
+          }
+          if (performance.now() - started < 2000) setTimeout(listen, 10); else done(best);
+        };
+        listen();
+      }));
+      // The tone: 660 Hz at 12000 / 32768 of full scale, played at full volume.
+      assert.ok(heard.level > 0.2, `level ${heard.level}`);
+      assert.ok(Math.abs(heard.hz - 660) < 30, `strongest band at ${heard.hz} Hz`);
+      // Once the tone has ended, asleep again; the next key wakes it as well.
+      await asleep();
+      await page.keyboard.press("3");
+      assert.ok(await loudest(page, 2000, 0.2) > 0.2, "the second tone after sleeping");
+      await page.close();
+    });
+  }
+});
+
+test("a page thread busy for 50 ms leaves no gap in the worklet's output", async (t) => {
+  for (const output of outputs.filter((o) => o.mode !== "script")) {
+    await t.test(output.mode, async () => {
+      const { page, console: lines } = await openWithOutput("tests/stall_probe", output);
+      // A recorder on the audio thread after the output: every sample that
+      // reaches the speakers, passed on to the page.
+      await page.evaluate(async () => {
+        const { context, analyser } = Module.zorvoAudio;
+        const source = `registerProcessor("recorder", class extends AudioWorkletProcessor {
+          process(inputs) {
+            if (inputs[0].length > 0) this.port.postMessage(inputs[0][0].slice());
+            return true;
+          }
+        });`;
+        await context.audioWorklet.addModule(
+          URL.createObjectURL(new Blob([source], { type: "text/javascript" })));
+        const recorder = new AudioWorkletNode(context, "recorder", { numberOfOutputs: 1 });
+        const mute = context.createGain();
+        mute.gain.value = 0;
+        window.recorded = [];
+        recorder.port.onmessage = (e) => window.recorded.push(e.data);
+        analyser.connect(recorder);
+        recorder.connect(mute);
+        mute.connect(context.destination);
+      });
+      await page.keyboard.press("p");
+      // Two seconds of the four-second tone after it starts, with the stalls.
+      const samples = await page.evaluate(() => new Promise((done) => {
+        const rate = Module.zorvoAudio.context.sampleRate;
+        let underruns;  // quanta played short before the tone started (its first fill)
+        const check = () => {
+          const all = [];
+          for (const block of window.recorded) for (const v of block) all.push(v);
+          const start = all.findIndex((v) => Math.abs(v) > 0.01);
+          if (start >= 0 && underruns === undefined) underruns = Module.zorvoAudio.underruns;
+          if (start >= 0 && all.length - start >= 2 * rate) {
+            done({ rate, underruns, wave: all.slice(start, start + 2 * rate) });
+          } else {
+            setTimeout(check, 50);
+          }
+        };
+        check();
+      }));
+      const stalls = lines.filter((l) => l === "stall_probe: stalled 50 ms").length;
+      assert.ok(stalls >= 5, `${stalls} stalls while the tone played`);
+      // A 440 Hz sine at 0.37 of full scale never stays near 0 for three samples.
+      let quiet = 0;
+      for (let i = 0; i < samples.wave.length; ++i) {
+        quiet = Math.abs(samples.wave[i]) < 1e-4 ? quiet + 1 : 0;
+        assert.ok(quiet < 3, `a gap at ${(i / samples.rate).toFixed(3)} s after the tone started`);
       }
-      if (performance.now() - started < 2000) setTimeout(listen, 10); else done(best);
-    };
-    listen();
-  }));
-  // The tone: 660 Hz at 12000 / 32768 of full scale, played at full volume.
-  assert.ok(heard.level > 0.2, `level ${heard.level}`);
-  assert.ok(Math.abs(heard.hz - 660) < 30, `strongest band at ${heard.hz} Hz`);
-  await page.close();
+      assert.equal(await page.evaluate(() => Module.zorvoAudio.underruns), samples.underruns,
+                   "quanta played short while the tone played");
+      await page.keyboard.press("Escape");
+      assert.equal(await exitStatus(page), "exit 0");
+      await page.close();
+    });
+  }
 });
 
 // ---------------------------------------------------------------------------
@@ -406,7 +553,7 @@ test("a page whose start-up fails shows the report and exit -1", async () => {
 });
 
 // ---------------------------------------------------------------------------
-// A game: a PNG sprite decoded by the browser, a WAV chime, the title, the
+// A game: a PNG sprite, a WAV chime, the title, the
 // window's pixel scale
 
 test("coin_chase draws its PNG coin at twice the size, scores and chimes", async () => {
@@ -437,17 +584,7 @@ test("coin_chase draws its PNG coin at twice the size, scores and chimes", async
   await page.keyboard.down("ArrowRight");
   await page.waitForFunction(() => document.title === "Coin Chase - score 1", null,
                              { timeout: 10000 });
-  const level = await page.evaluate(() => new Promise((done) => {
-    const a = Module.zorvoAudio.analyser, wave = new Float32Array(a.fftSize);
-    let best = 0;
-    const started = performance.now();
-    const listen = () => {
-      a.getFloatTimeDomainData(wave);
-      best = Math.max(best, wave.reduce((m, v) => Math.max(m, Math.abs(v)), 0));
-      if (best < 0.05 && performance.now() - started < 1500) setTimeout(listen, 10); else done(best);
-    };
-    listen();
-  }));
+  const level = await loudest(page, 1500, 0.05);
   await page.keyboard.up("ArrowRight");
   assert.ok(level >= 0.05, `the chime's level is ${level}`);
   await page.keyboard.press("Escape");
@@ -482,4 +619,96 @@ test("every program has a page that starts, draws, and ends on Escape", async (t
       await page.close();
     });
   }
+});
+
+// ---------------------------------------------------------------------------
+// The file readers
+
+test("the browser reads PNG, TIFF and sound files exactly as the native build does", async () => {
+  const digest = process.env.ZORVO_SAME_FILES_DIGEST;
+  assert.ok(digest, "ZORVO_SAME_FILES_DIGEST names the native same_files_digest");
+  const native = spawnSync(digest, [join(here, "same_files")], { encoding: "utf8", cwd: work });
+  assert.equal(native.status, 0, native.stderr);
+  const expected = native.stdout.split("\n").filter((l) => l.startsWith("same-files: "));
+  // Every file is read natively (none refused), with the run-time copy and the end line.
+  const files = ["grey4.png", "palette_trns.png", "rgb8.png", "rgba16.png", "rgba8.png",
+                 "rgb_lzw.tif", "rgb_none.tif", "rgb_packbits.tif", "rgb_zip.tif",
+                 "rgb_zip_strips.tif", "tone.aiff", "tone.ogg", "tone16.wav", "tone24.flac",
+                 "tone8.wav", "written:rgba16.png"];
+  for (const name of files) {
+    assert.ok(expected.some((l) => l.startsWith(`same-files: ${name} `) && !l.endsWith(" refused")),
+              `natively ${name} was not read:\n${native.stdout}`);
+  }
+  const { page, console: lines } = await open("tests/same_files");
+  assert.equal(await exitStatus(page), "exit 0");
+  const got = lines.filter((l) => l.startsWith("same-files: "));
+  assert.equal(got.length, expected.length, lines.join("\n"));
+  for (let i = 0; i < got.length; ++i) {
+    const [gotHead, gotLoudness] = got[i].split(" lossy ");
+    const [head, loudness] = expected[i].split(" lossy ");
+    assert.equal(gotHead, head);
+    if (loudness === undefined) continue;
+    // A lossy decode: each stretch's loudness within half a step a sample.
+    const frames = Number(/ (\d+) frames/.exec(head)[1]);
+    const g = gotLoudness.split(" ").map(Number), e = loudness.split(" ").map(Number);
+    assert.equal(g.length, 8);
+    for (let k = 0; k < 8; ++k) {
+      assert.ok(Math.abs(g[k] - e[k]) <= frames / 8, `${head}: stretch ${k} ${g[k]} against ${e[k]}`);
+    }
+  }
+  await page.close();
+});
+
+// ---------------------------------------------------------------------------
+// A game outside the tree, built against the installed browser package
+
+// The leftmost column of the canvas with a pixel that is not black, or -1.
+function leftmostLit(shot) {
+  for (let x = 0; x < shot.width; ++x) {
+    for (let y = 0; y < shot.height; ++y) {
+      if (rgbAt(shot, x, y).some((v) => v > 0)) return x;
+    }
+  }
+  return -1;
+}
+
+test("a game built outside the tree from the installed package draws its PNG, plays Ogg and WAV, reads keys and the clock",
+     async () => {
+  const { page, console: lines } = await open("outside/outside");
+  assert.equal(await status(page), "running", lines.join("\n"));
+  assert.ok(lines.includes(
+    "outside: ship loaded 23x17, music loaded 13230 frames, chime loaded 5512 frames"),
+            lines.join("\n"));
+  await page.waitForFunction(() => document.title === "Outside - 1 s", null, { timeout: 10000 });
+
+  await frames(page, 2);
+  const before = leftmostLit(await canvasPixels(page));
+  assert.ok(before >= 19 && before <= 21, `the ship starts at column ${before}`);
+  assert.ok(await loudest(page, 100) === 0, "sound before any key");
+
+  await page.keyboard.press("m");
+  const music = await loudest(page, 1000);
+  assert.ok(music > 0.1, `the Ogg music's level is ${music}`);
+  await page.waitForFunction(() => {
+    const a = Module.zorvoAudio.analyser, wave = new Float32Array(a.fftSize);
+    a.getFloatTimeDomainData(wave);
+    return wave.every((v) => v === 0);
+  }, null, { timeout: 5000 });
+  await page.keyboard.press("c");
+  const chime = await loudest(page, 1000);
+  assert.ok(chime > 0.1, `the WAV chime's level is ${chime}`);
+
+  await page.keyboard.down("ArrowRight");
+  let moved = before;
+  for (let tries = 0; tries < 100 && moved <= before + 10; ++tries) {
+    await frames(page, 5);
+    moved = leftmostLit(await canvasPixels(page));
+  }
+  await page.keyboard.up("ArrowRight");
+  assert.ok(moved > before + 10, `the ship moved from column ${before} to ${moved}`);
+  assert.deepEqual(lines.filter((l) => l === "outside: music" || l === "outside: chime"),
+                   ["outside: music", "outside: chime"]);
+  await page.keyboard.press("Escape");
+  assert.equal(await exitStatus(page), "exit 0");
+  await page.close();
 });
