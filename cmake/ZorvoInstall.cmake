@@ -1,7 +1,9 @@
 # Install rules and the package files: headers under include/zorvo/ (keeping
 # the folder layout, so `#include "display/windx.h"` resolves), libzorvo.a and
 # libzorvo_main.a, a CMake package (find_package(Zorvo CONFIG) gives
-# Zorvo::zorvo and Zorvo::zorvo_main) and pkg-config files (zorvo, zorvo_main).
+# Zorvo::zorvo and Zorvo::zorvo_main) and pkg-config files (zorvo, zorvo_main);
+# with the examples, the headless entry point too (libzorvo_headless.a,
+# Zorvo::zorvo_headless, zorvo_headless.pc).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -88,3 +90,16 @@ foreach(pc zorvo zorvo_main)
           DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 endforeach()
 include(${CMAKE_CURRENT_LIST_DIR}/ZorvoDocs.cmake)
+
+# The headless entry point: its archive, Zorvo::zorvo_headless and
+# zorvo_headless.pc (which requires zorvo). What it takes from the library
+# beyond what any program does is SaveScreenshot, which zorvo.pc asks the
+# linker to keep (zorvo_screenshot_kept), so `-lzorvo_headless` links on
+# either side of `pkg-config --libs zorvo`.
+if(TARGET zorvo_headless)
+  install(TARGETS zorvo_headless EXPORT ZorvoTargets
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+  configure_file(cmake/zorvo_headless.pc.in ${CMAKE_CURRENT_BINARY_DIR}/zorvo_headless.pc @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zorvo_headless.pc
+          DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+endif()

@@ -44,6 +44,10 @@ function(zorvo_web_page name target)
   endif()
   file(MAKE_DIRECTORY ${dir})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} RUNTIME_OUTPUT_DIRECTORY ${dir})
+  # Persistent storage for PrefPath: IndexedDB behind /persistent.
+  target_link_options(${target} PRIVATE -lidbfs.js
+                      "SHELL:--pre-js ${ZORVO_WEB_TEMPLATES}/persistent.js")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${ZORVO_WEB_TEMPLATES}/persistent.js)
   foreach(item IN LISTS PAGE_DATA)
     target_link_options(${target} PRIVATE "SHELL:--preload-file ${item}")
     string(REGEX REPLACE "@.*$" "" file ${item})

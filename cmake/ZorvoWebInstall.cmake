@@ -9,6 +9,7 @@ foreach(name sndfile FLAC vorbisenc vorbisfile vorbis opus ogg spng z)
 endforeach()
 install(FILES ${ZORVO_WEB_LIBS}/VERSIONS DESTINATION ${ZORVO_WEB_CODEC_DIR} COMPONENT development)
 install(FILES cmake/ZorvoWeb.cmake cmake/ZorvoWebCodecs.cmake platform/web/page.html.in
+              platform/web/persistent.js
               platform/web/index.html.in ${ZORVO_WEB_FONT} ${ZORVO_WEB_RESAMPLER}
         DESTINATION ${ZORVO_CMAKE_DIR} COMPONENT development)
 

@@ -1,12 +1,16 @@
 #include "core/debug_log.h"
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+
 // Built first and destroyed last of all static objects (the lowest priority
 // number GCC and clang allow for user code), so every other static object may
 // write to the log from its constructor or destructor.
 __attribute__((init_priority(101))) DebugLog debugLog;
 
 DebugLog::DebugLog() : stream(nullptr) {
-  Open("debug.txt");
+  Open(DefaultPath().c_str());
   if (stream != nullptr) {
     std::fputs("* Debugging Output *\n", stream);
     std::fflush(stream);
@@ -16,6 +20,16 @@ DebugLog::DebugLog() : stream(nullptr) {
 DebugLog::~DebugLog() {
   Close();
   stream = nullptr;
+}
+
+std::string DebugLog::DefaultPath() {
+  const char* setting = std::getenv("ZORVO_LOG");
+  if (setting == nullptr || *setting == '\0') return "debug.txt";
+  std::string path = setting;
+  struct stat info {};
+  if (path.back() == '/') return path + "debug.txt";
+  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return path + "/debug.txt";
+  return path;
 }
 
 void DebugLog::Open(const char* name) {

@@ -1,5 +1,7 @@
 // The debug log: one process-wide text file, "debug.txt" in the current
-// directory, that any library code may write a diagnostic entry to.
+// directory unless the environment variable ZORVO_LOG names another place
+// (a file, or a folder to hold debug.txt), that any library code may write a
+// diagnostic entry to.
 //
 // The log object is built before every other static object of the library and
 // the application and destroyed after them, so nothing can write to it before
@@ -12,7 +14,7 @@
 // The debug log, "debug.txt"; one object, debugLog.
 class DebugLog {
  public:
-  // Opens "debug.txt" (created or emptied) and writes the header line.
+  // Opens DefaultPath() (created or emptied) and writes the header line.
   DebugLog();
   // Closes the file.
   ~DebugLog();
@@ -32,6 +34,11 @@ class DebugLog {
 
   // Closes the file, if one is open.
   void Close();
+
+  // Where the log goes: ZORVO_LOG when it is set and not empty (a path ending
+  // in '/', or naming an existing folder, gets "debug.txt" inside), otherwise
+  // "debug.txt" in the current directory.
+  static std::string DefaultPath();
 
  private:
   std::FILE* stream;

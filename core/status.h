@@ -3,7 +3,7 @@
 // the current one.
 #pragma once
 
-// The values of Zorvo.status; odd start-up codes and 20 to 33 are failures.
+// The values of Zorvo.status; odd start-up codes and 20 to 34 are failures.
 enum StatusCode : int {
   NO_INIT = 0,
   INITCLASS_FAILED = 1,
@@ -39,4 +39,5 @@ enum StatusCode : int {
   SOUNDPARAM_FAIL = 31,
   SOUNDPRIORITY_FAIL = 32,
   IMAGEUSE_FAILED = 33,
+  SCREENDC_FAILED = 34,  // the screen's device context (and so its depth) could not be read
 };

@@ -110,6 +110,12 @@ ErrorTexts TextsFor(int code) {
               "Purpose of image on load does not match its use. Images loaded with DRAW_ALPHA "
               "must be drawn with DrawAlpha. Images loaded with DRAW_MASKED must be drawn with "
               "DrawMasked. Etc."};
+    case LOCK_FAILED:
+      return {"Error: LOCK_FAILED (Unable to lock the back buffer)",
+              "Zorvo could not lock the back buffer to draw the frame. Frames are skipped until "
+              "the back buffer can be locked again; this is reported once per kind of failure."};
+    case SCREENDC_FAILED:
+      return {"Error: SCREENDC_FAILED (Unable to read the screen depth)", kWindowHelp};
     default:
       return {"Error: UNREGISTERED", "Unregistered error with Zorvo. Please report."};
   }
@@ -128,13 +134,20 @@ std::string StatusExplanation(int code) {
   return TextsFor(code).explanation;
 }
 
-void ReportStatus(int code) {
+void ReportStatus(int code, const char* failedCall) {
   const ErrorTexts texts = TextsFor(code);
   // The texts are inserted as they are; none of them is used as a format.
-  const std::string message =
+  std::string message =
       std::string("Unable to start Zorvo.\n\n") + texts.name + "\n\n" + texts.explanation;
+  if (failedCall != nullptr && failedCall[0] != '\0') {
+    message += std::string("\n\nThe call that failed: ") + failedCall + ".";
+  }
   // The box has no owner window, so nothing here needs the display.
   MessageBoxA(nullptr, message.c_str(), "Zorvo", MB_OK);
   const std::string entry = std::string("Zorvo ") + texts.name + "\n";
   debugLog.Write(entry.c_str(), "");
+  if (failedCall != nullptr && failedCall[0] != '\0') {
+    const std::string call = std::string("Zorvo The call that failed: ") + failedCall + "\n";
+    debugLog.Write(call.c_str(), "");
+  }
 }

@@ -11,5 +11,6 @@ const char* StatusName(int code);
 std::string StatusExplanation(int code);
 // Shows "Unable to start Zorvo." with both texts of `code` in a modal message
 // box without owner and writes "Zorvo <name>" to the debug log; returns when
-// the box is closed.
-void ReportStatus(int code);
+// the box is closed. A `failedCall` (the platform operation that failed) is
+// named in a last paragraph of the box and on a log line of its own.
+void ReportStatus(int code, const char* failedCall = nullptr);

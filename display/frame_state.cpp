@@ -11,6 +11,12 @@ bool InKeyRange(int virtualKey) {
   return virtualKey >= 0 && virtualKey < 256;
 }
 
+bool IsMouseButton(int button) {
+  return button == static_cast<int>(platform::MK_LBUTTON) ||
+         button == static_cast<int>(platform::MK_RBUTTON) ||
+         button == static_cast<int>(platform::MK_MBUTTON);
+}
+
 }  // namespace
 
 void WinDX::BeginFrame() {
@@ -18,6 +24,18 @@ void WinDX::BeginFrame() {
   std::memcpy(keyReleased, keyWentUp, sizeof keyReleased);
   std::memset(keyWentDown, 0, sizeof keyWentDown);
   std::memset(keyWentUp, 0, sizeof keyWentUp);
+  mousePressedBits = mouseWentDown;
+  mouseReleasedBits = mouseWentUp;
+  mouseWentDown = 0;
+  mouseWentUp = 0;
+  wheelFrame = wheelTurned;
+  wheelTurned = 0;
+  for (GamepadState& pad : gamepads) {
+    pad.pressed = pad.wentDown;
+    pad.released = pad.wentUp;
+    pad.wentDown = 0;
+    pad.wentUp = 0;
+  }
 
   const double now = platform::ReadClock();
   if (!clockStarted) {
@@ -37,6 +55,14 @@ bool WinDX::KeyPressed(int virtualKey) const {
 
 bool WinDX::KeyReleased(int virtualKey) const {
   return InKeyRange(virtualKey) && keyReleased[virtualKey] != 0;
+}
+
+bool WinDX::MousePressed(int button) const {
+  return IsMouseButton(button) && (mousePressedBits & static_cast<uint32_t>(button)) != 0;
+}
+
+bool WinDX::MouseReleased(int button) const {
+  return IsMouseButton(button) && (mouseReleasedBits & static_cast<uint32_t>(button)) != 0;
 }
 
 double WinDX::Seconds() const {

@@ -1,5 +1,7 @@
 // The window procedure and the input state: key states, the stack of typed
 // characters, the mouse, focus and activation, window moves and closing.
+#include <algorithm>
+
 #include "core/debug_log.h"
 #include "display/windx.h"
 
@@ -37,8 +39,9 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       Zorvo.windowY = HighHalf(lParam);
       break;
     case WM_SETFOCUS:
-      // Focus restarts presentation only once start-up has completed.
-      if (Zorvo.status == READY) {
+      // Focus restarts presentation once start-up has completed, also after a
+      // run-time failure was reported: the program goes on, and so do frames.
+      if (Zorvo.started) {
         Zorvo.active = 1;
         Zorvo.ViewUpdate();
       }
@@ -69,17 +72,41 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_LBUTTONDOWN:
       Zorvo.MouseDown(1);
+      Zorvo.mouseWentDown |= MK_LBUTTON;
       break;
     case WM_RBUTTONDOWN:
       Zorvo.MouseDown(2);
+      Zorvo.mouseWentDown |= MK_RBUTTON;
       break;
     case WM_MBUTTONDOWN:
       Zorvo.MouseDown(16);
+      Zorvo.mouseWentDown |= MK_MBUTTON;
       break;
     case WM_LBUTTONUP:
+      Zorvo.MouseUp();
+      Zorvo.mouseWentUp |= MK_LBUTTON;
+      break;
     case WM_RBUTTONUP:
+      Zorvo.MouseUp();
+      Zorvo.mouseWentUp |= MK_RBUTTON;
+      break;
     case WM_MBUTTONUP:
       Zorvo.MouseUp();
+      Zorvo.mouseWentUp |= MK_MBUTTON;
+      break;
+    case WM_MOUSEWHEEL: {
+      // The turn is the signed high half of wParam; a sum far beyond any
+      // real wheel is held rather than overflowing.
+      const int32_t turn = static_cast<int16_t>((static_cast<uint32_t>(wParam) >> 16) & 0xFFFFu);
+      const int64_t sum = static_cast<int64_t>(Zorvo.wheelTurned) + turn;
+      Zorvo.wheelTurned = static_cast<int32_t>(std::clamp<int64_t>(sum, -(1 << 30), 1 << 30));
+      break;
+    }
+    case WM_GAMEPADADDED:
+    case WM_GAMEPADREMOVED:
+    case WM_GAMEPADBUTTON:
+    case WM_GAMEPADAXIS:
+      Zorvo.GamepadMessage(message, wParam, lParam);
       break;
     default:
       break;

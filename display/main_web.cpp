@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/debug_log.h"
 #include "display/app.h"
 #include "display/loop.h"
 
@@ -40,9 +41,10 @@ EM_JS(void, zorvo_exit, (int code), {
 // emptied when it is opened again, so a shorter file starts over.
 void EchoDebugLog() {
   // Most passes add nothing: the file's size tells, without opening it.
+  static const std::string path = DebugLog::DefaultPath();
   struct stat info;
-  if (stat("debug.txt", &info) != 0 || info.st_size == g_logEchoed) return;
-  std::FILE* f = std::fopen("debug.txt", "rb");
+  if (stat(path.c_str(), &info) != 0 || info.st_size == g_logEchoed) return;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return;
   if (std::fseek(f, 0, SEEK_END) == 0) {
     const long size = std::ftell(f);

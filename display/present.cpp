@@ -13,13 +13,27 @@ using namespace platform;
 // Screen access
 
 bool WinDX::LockScreen() {
+  // Without a back buffer (no start-up yet) the lock fails like a refused one.
+  if (backSurface == nullptr) {
+    status = LOCK_FAILED;
+    CanDraw("LockScreen", false);
+    return false;
+  }
   DDSURFACEDESC desc{};
   desc.dwSize = kSurfaceDescSize;
-  // Without a back buffer (no start-up yet) the lock fails like a refused one.
-  if (backSurface == nullptr || backSurface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr) != DD_OK ||
-      desc.lpSurface == nullptr) {
-    status = LOCK_FAILED;
-    ReportError();
+  HRESULT result = backSurface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr);
+  if (result == DDERR_SURFACELOST && RestoreLostSurfaces()) {
+    // The memory came back without its pixels; this frame draws them anew.
+    desc = DDSURFACEDESC{};
+    desc.dwSize = kSurfaceDescSize;
+    result = backSurface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr);
+  }
+  if (result == DD_OK && desc.lpSurface == nullptr) {
+    backSurface->Unlock(nullptr);
+    result = DDERR_GENERIC;
+  }
+  if (result != DD_OK) {
+    ReportFault(LOCK_FAILED, "Lock", result);
     return false;
   }
   screen = static_cast<uint8_t*>(desc.lpSurface);
@@ -54,14 +68,18 @@ bool WinDX::UnlockScreen() {
 int WinDX::ViewUpdate() {
   if (active != 1) return 1;
   if (GetForegroundWindow() != window) return 1;
-  // Nothing to show before the surfaces exist.
-  if (primarySurface == nullptr || backSurface == nullptr) return 1;
+  // Nothing to show before the surfaces exist (or after CleanUp).
+  if (primarySurface == nullptr || backSurface == nullptr) {
+    CanDraw("ViewUpdate", false);
+    return 0;
+  }
 
   if (fullscreen == 1) {
-    // The flip's result changes nothing here; a failure is only written down.
     const HRESULT flipped = primarySurface->Flip(nullptr, DDFLIP_WAIT);
     if (flipped != DD_OK && flipped != DDERR_SURFACELOST) LogPresentFailure("Flip", flipped);
-    if (primarySurface->IsLost() == DDERR_SURFACELOST) primarySurface->Restore();
+    // Either surface of the chain may be lost; both are restored silently, and
+    // a restore that fails is tried again on the next frame.
+    RestoreLostSurfaces();
     return 1;
   }
 
@@ -71,28 +89,44 @@ int WinDX::ViewUpdate() {
   if (result == DD_OK) return 1;
   if (result == DDERR_WASSTILLDRAWING) return 0;
   if (result == DDERR_SURFACELOST) {
-    // The box runs a modal loop; the window procedure may present again inside it.
-    MessageBoxA(window, "<WinDX::ViewUpdate> Error: Surface Lost", "", MB_OK);
-    if (primarySurface == nullptr || primarySurface->Restore() != DD_OK) return 0;
-    if (backSurface == nullptr || backSurface->Restore() != DD_OK) return 0;
+    // One box for the run: a loss that comes back, or a restore that keeps
+    // failing, is restored again each frame without another box. The kind is
+    // taken before the box, since its modal loop may present again inside it.
+    if (FirstOfKind(kLostKind, "", result)) {
+      MessageBoxA(window, "<WinDX::ViewUpdate> Error: Surface Lost", "", MB_OK);
+    }
+    if (primarySurface == nullptr || backSurface == nullptr) return 0;
+    const HRESULT front = primarySurface->Restore();
+    if (front != DD_OK) {
+      LogPresentFailure("Restore", front);
+      return 0;
+    }
+    const HRESULT back = backSurface->Restore();
+    if (back != DD_OK) {
+      LogPresentFailure("Restore", back);
+      return 0;
+    }
     return 1;
   }
   LogPresentFailure("Fast blit", result);
   return 1;
 }
 
-void WinDX::LogPresentFailure(const char* operation, HRESULT result) {
-  for (int32_t i = 0; i < presentFailureCount; ++i) {
-    if (presentFailures[i].result == result &&
-        std::strcmp(presentFailures[i].operation, operation) == 0) {
-      return;
+bool WinDX::RestoreLostSurfaces() {
+  bool restored = true;
+  for (IDirectDrawSurface* surface : {primarySurface, backSurface}) {
+    if (surface == nullptr || surface->IsLost() != DDERR_SURFACELOST) continue;
+    const HRESULT result = surface->Restore();
+    if (result != DD_OK) {
+      LogPresentFailure("Restore", result);
+      restored = false;
     }
   }
-  constexpr int32_t kKinds =
-      static_cast<int32_t>(sizeof presentFailures / sizeof presentFailures[0]);
-  if (presentFailureCount >= kKinds) return;
-  presentFailures[presentFailureCount++] = {operation, result};
+  return restored;
+}
 
+void WinDX::LogPresentFailure(const char* operation, HRESULT result) {
+  if (!FirstOfKind(kLogKind, operation, result)) return;
   char line[160];
   if (result == DDERR_CURRENTLYNOTAVAIL) {
     std::snprintf(line, sizeof line,
@@ -116,7 +150,8 @@ void WinDX::SetClip(int left, int top, int right, int bottom) {
 
 int WinDX::DrawText(int x, int y, const char* text) {
   HDC dc = nullptr;
-  if (backSurface == nullptr || backSurface->GetDC(&dc) < 0 || dc == nullptr) {
+  if (!CanDraw("DrawText", false)) return 0;
+  if (backSurface->GetDC(&dc) < 0 || dc == nullptr) {
     debugLog.Write("WinDX::DrawText: Unable to get device context handle.\n", "");
     return 0;
   }

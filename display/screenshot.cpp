@@ -26,16 +26,6 @@ uint8_t Expand(uint32_t value, int32_t bits) {
   return static_cast<uint8_t>(out & 0xFF);
 }
 
-// Whether the file can be created. The TIFF writer treats a file it cannot
-// open as a fatal error; a screenshot only reports it. "ab" neither empties
-// an existing file nor fails on one that is merely read-protected for others.
-bool CanCreate(const char* path) {
-  std::FILE* probe = std::fopen(path, "ab");
-  if (probe == nullptr) return false;
-  std::fclose(probe);
-  return true;
-}
-
 }  // namespace
 
 bool SaveScreenshot(const char* path) {
@@ -74,11 +64,18 @@ bool SaveScreenshot(const char* path) {
   }
   // The back buffer is given back before the disk is touched.
   Zorvo.backSurface->Unlock(desc.lpSurface);
-  if (!ok || !CanCreate(path)) return false;
+  if (!ok) return false;
 
   TiffFile tiff;
   tiff.mode = TIFF_RGB;
   tiff.bitsPerPixel = 8;
+  // The writer checks every write and the close, says why on a line of its
+  // own and removes a file it could not finish.
   tiff.SaveTiff(path, picture);
   return tiff.loaded == 1;
 }
+
+// Named by zorvo.pc's link flags (-Wl,--undefined) so this file is always
+// taken from the archive: the headless entry point, which saves screenshots,
+// then links even when its archive comes after the library's.
+extern "C" const int zorvo_screenshot_kept = 1;

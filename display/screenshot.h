@@ -18,9 +18,12 @@
 /// exchanges the buffers.
 ///
 /// @param path  name of the file to write; an existing file is replaced.
-/// @return true when the file was written. False, with nothing written and
-///         nothing reported, when the display is not started, the back buffer
-///         cannot be locked (for example because it is still locked), the
-///         picture is too large for the file layout (more than 65535 pixels a
-///         side), memory is short, or the file cannot be created.
+/// @return true when the whole file was written and closed. False, with
+///         nothing written and nothing reported, when the display is not
+///         started, the back buffer cannot be locked (for example because it
+///         is still locked), the picture is too large for the file layout
+///         (more than 65535 pixels a side) or memory is short. False with the
+///         TIFF writer's line on standard output when the file cannot be
+///         created or a write or the close fails (a full disk); a file cut
+///         short is removed.
 bool SaveScreenshot(const char* path);

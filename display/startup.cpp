@@ -22,8 +22,9 @@ bool WinDX::Initialize(int fullscreenRequest, int xres, int yres) {
   reqXres = xres;
   reqYres = yres;
 
-  debugLog.Open("debug.txt");
+  debugLog.Open(DebugLog::DefaultPath().c_str());
   debugLog.Write("WindowsDX: Initialization started.\n", "");
+  failedCall = nullptr;
 
   ArmRecordingFromEnvironment();
   // Seconds() and the first frame's time count from here.
@@ -62,10 +63,7 @@ bool WinDX::RegisterWindowClass() {
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   windowClass.lpszMenuName = "Menu";
   windowClass.lpszClassName = kClassName;
-  if (RegisterClassA(&windowClass) == 0) {
-    status = INITCLASS_FAILED;
-    return false;
-  }
+  if (RegisterClassA(&windowClass) == 0) return StepFailed(INITCLASS_FAILED, "RegisterClassA");
   status = INITCLASS_OK;
   return true;
 }
@@ -74,8 +72,13 @@ bool WinDX::CreateWindows() {
   // The depth test comes first, before any window exists, in both modes. The
   // main window is still null here, so the device context is the screen's.
   HDC screenDc = GetDC(window);
-  bitsPerPixel = screenDc != nullptr ? GetDeviceCaps(screenDc, BITSPIXEL) : 0;
-  if (screenDc != nullptr) ReleaseDC(window, screenDc);
+  if (screenDc == nullptr) {
+    // Not a depth the library refuses: the depth could not be read at all.
+    bitsPerPixel = 0;
+    return StepFailed(SCREENDC_FAILED, "GetDC");
+  }
+  bitsPerPixel = GetDeviceCaps(screenDc, BITSPIXEL);
+  ReleaseDC(window, screenDc);
   if (bitsPerPixel != 16) {
     status = BPP_FAILED;
     return false;
@@ -110,10 +113,7 @@ bool WinDX::CreateWindows() {
   // style adds. It is never shown and not kept.
   HWND measure = CreateWindowExA(WS_EX_APPWINDOW, kClassName, "", style, 0, 0, width, height,
                                  nullptr, instance);
-  if (measure == nullptr) {
-    status = INITWINTEMP_FAILED;
-    return false;
-  }
+  if (measure == nullptr) return StepFailed(INITWINTEMP_FAILED, "CreateWindowExA");
   status = INITWINTEMP_OK;
 
   RECT client{0, 0, 0, 0};
@@ -137,23 +137,26 @@ bool WinDX::CreateWindows() {
   } else {
     windowScale = 1;
     CurrentBackend().SetWindowScale(1);  // not a scale left from an earlier run
+    CurrentBackend().SetWindowResizable(false);
   }
   window = CreateWindowExA(WS_EX_APPWINDOW, kClassName, title.c_str(), style, x, y, frameWidth,
                            frameHeight, nullptr, instance);
-  if (window == nullptr) {
-    status = INITWINREAL_FAILED;
-    return false;
-  }
+  if (window == nullptr) return StepFailed(INITWINREAL_FAILED, "CreateWindowExA");
   status = INITWINREAL_OK;
   return true;
 }
 
 bool WinDX::ShowMainWindow() {
   ShowWindow(window, showCommand);
-  if (UpdateWindow(window) == 0) {
-    status = SHOWWIN_FAILED;
-    return false;
+  // ShowWindow's result is the earlier visibility, not success: whether the
+  // window shows is asked. A refusal is tried once more, then fails start-up,
+  // since a window that is never shown never presents a frame.
+  if (showCommand != SW_HIDE && IsWindowVisible(window) == 0) {
+    debugLog.Write("WinDX::Initialize: The main window was not shown; trying once more.\n", "");
+    ShowWindow(window, showCommand);
+    if (IsWindowVisible(window) == 0) return StepFailed(SHOWWIN_FAILED, "ShowWindow");
   }
+  if (UpdateWindow(window) == 0) return StepFailed(SHOWWIN_FAILED, "UpdateWindow");
   status = SHOWWIN_OK;
   return true;
 }
@@ -165,16 +168,14 @@ bool WinDX::StartDirectDraw() {
   IDirectDraw* device = nullptr;
   if (DirectDrawCreate(nullptr, &device, nullptr) != DD_OK || device == nullptr) {
     directDraw = nullptr;
-    status = DDSTART_FAILED;
-    return false;
+    return StepFailed(DDSTART_FAILED, "DirectDrawCreate");
   }
   directDraw = device;
   status = DDSTART_OK;
 
   const DWORD level = fullscreen == 1 ? (DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN) : DDSCL_NORMAL;
   if (directDraw->SetCooperativeLevel(window, level) != DD_OK) {
-    status = DDSETLEVEL_FAILED;
-    return false;
+    return StepFailed(DDSETLEVEL_FAILED, "DirectDraw.SetCooperativeLevel");
   }
   status = DDSETLEVEL_OK;
   return true;
@@ -184,8 +185,7 @@ bool WinDX::StartDirectSound() {
   IDirectSound* device = nullptr;
   if (DirectSoundCreate(nullptr, &device, nullptr) != DS_OK || device == nullptr) {
     directSound = nullptr;
-    status = SOUNDINIT_FAILED;
-    return false;
+    return StepFailed(SOUNDINIT_FAILED, "DirectSoundCreate");
   }
   directSound = device;
   if (SoundOutputIsSilent()) {
@@ -194,8 +194,7 @@ bool WinDX::StartDirectSound() {
   if (directSound->SetCooperativeLevel(window, DSSCL_NORMAL) != DS_OK) {
     directSound->Release();
     directSound = nullptr;
-    status = SOUNDCOOP_FAILED;
-    return false;
+    return StepFailed(SOUNDCOOP_FAILED, "DirectSound.SetCooperativeLevel");
   }
   // Success leaves the status READY.
   return true;
@@ -205,8 +204,13 @@ bool WinDX::StartDirectSound() {
 // Shut-down
 
 bool WinDX::CleanUp() {
-  // The sound device and its buffers live until the process ends.
+  // The sound device and its buffers live until the process ends. The screen
+  // goes with the surfaces: drawing after this is refused, not written to
+  // freed memory.
   ReleaseSurfaces();
+  screen = nullptr;
+  started = false;
+  active = 0;
   if (directDraw != nullptr) {
     directDraw->Release();
     directDraw = nullptr;

@@ -88,8 +88,7 @@ void WinDX::ReleaseSurfaces() {
 bool WinDX::CreateSurface() {
   ReleaseSurfaces();
   if (directDraw == nullptr) {  // called before the draw device was started
-    status = FRONTSURFACE_FAILED;
-    return false;
+    return StepFailed(FRONTSURFACE_FAILED, "DirectDrawCreate");
   }
 
   DDSURFACEDESC desc = EmptyDescription();
@@ -97,8 +96,7 @@ bool WinDX::CreateSurface() {
   if (fullscreen == 1) {
     if (directDraw->SetDisplayMode(static_cast<DWORD>(width), static_cast<DWORD>(height),
                                    static_cast<DWORD>(bitsPerPixel)) != DD_OK) {
-      status = SETMODE_FAILED;
-      return false;
+      return StepFailed(SETMODE_FAILED, "SetDisplayMode");
     }
     status = SETMODE_OK;
 
@@ -115,8 +113,7 @@ bool WinDX::CreateSurface() {
       desc.ddsCaps.dwCaps &= ~DDSCAPS_VIDEOMEMORY;
       primary = nullptr;
       if (directDraw->CreateSurface(&desc, &primary, nullptr) != DD_OK || primary == nullptr) {
-        status = FRONTSURFACE_FAILED;
-        return false;
+        return StepFailed(FRONTSURFACE_FAILED, "CreateSurface");
       }
     }
     primarySurface = primary;
@@ -125,16 +122,14 @@ bool WinDX::CreateSurface() {
     DDSCAPS backCaps{DDSCAPS_BACKBUFFER};
     IDirectDrawSurface* back = nullptr;
     if (primarySurface->GetAttachedSurface(&backCaps, &back) != DD_OK || back == nullptr) {
-      status = BACKSURFACE_FAILED;
-      return false;
+      return StepFailed(BACKSURFACE_FAILED, "GetAttachedSurface");
     }
     backSurface = back;
   } else {
     desc.dwFlags = DDSD_CAPS;
     desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_VIDEOMEMORY;
     if (!CreateWithRetry(directDraw, desc, &primarySurface)) {
-      status = FRONTSURFACE_FAILED;
-      return false;
+      return StepFailed(FRONTSURFACE_FAILED, "CreateSurface");
     }
 
     desc = EmptyDescription();
@@ -144,8 +139,7 @@ bool WinDX::CreateSurface() {
     desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
     status = FRONTSURFACE_OK;
     if (!CreateWithRetry(directDraw, desc, &backSurface)) {
-      status = BACKSURFACE_FAILED;
-      return false;
+      return StepFailed(BACKSURFACE_FAILED, "CreateSurface");
     }
   }
   status = BACKSURFACE_OK;
@@ -166,8 +160,7 @@ bool WinDX::CreateSurface() {
   desc.dwFlags = DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_PIXELFORMAT;
   if (backSurface->GetSurfaceDesc(&desc) != DD_OK) {
     debugLog.Write("<WinDX::CreateSurface> Back buffer description not readable\n", "");
-    status = BACKSURFACE_FAILED;
-    return false;
+    return StepFailed(BACKSURFACE_FAILED, "GetSurfaceDesc");
   }
   debugLog.Write((desc.ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY) != 0
                      ? "WinDX:: Back Buffer is in video memory.\n"
@@ -218,6 +211,7 @@ bool WinDX::CreateSurface() {
   windowY = origin.y;
 
   active = 1;
+  started = true;
   status = READY;
   return true;
 }

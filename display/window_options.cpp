@@ -1,6 +1,6 @@
 // What a program may set or ask beside Initialize's arguments: the main
-// window's title, the scale it shows the back buffer at, and colour words in
-// the back buffer's layout.
+// window's title, the scale it shows the back buffer at, whether the player
+// may resize it, and colour words in the back buffer's layout.
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -56,10 +56,27 @@ bool WinDX::SetWindowScale(int n) {
   return true;
 }
 
+bool WinDX::SetResizable(bool resizable) {
+  if (clockStarted) {
+    debugLog.Write("WinDX::SetResizable: Too late: Initialize has run.\n", "");
+    return false;
+  }
+  resizableWindow = resizable;
+  return true;
+}
+
 void WinDX::ChooseWindowScale() {
   if (const int fromEnvironment = ScaleFromEnvironment(); fromEnvironment != 0) {
     windowScale = fromEnvironment;
   }
+  if (const char* value = std::getenv("ZORVO_RESIZABLE"); value != nullptr && *value != '\0') {
+    if (std::string(value) == "1" || std::string(value) == "0") {
+      resizableWindow = value[0] == '1';
+    } else {
+      debugLog.Write("WinDX::Initialize: ZORVO_RESIZABLE is neither 1 nor 0; ignored.\n", "");
+    }
+  }
+  CurrentBackend().SetWindowResizable(resizableWindow);
   // The largest scale not above the one asked for whose window fits.
   const int asked = windowScale;
   while (windowScale > 1 && (static_cast<int64_t>(width) * windowScale > desktopWidth ||

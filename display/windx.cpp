@@ -11,11 +11,13 @@ WinDX::WinDX()
       height(0),
       width(0),
       pitch(0),
-      pixelRoutine(nullptr),
-      plainRoutine(nullptr),
-      maskedRoutine(nullptr),
-      alphaRoutine(nullptr),
-      additiveRoutine(nullptr),
+      // The routines refuse to draw until there is a screen, so a call
+      // through a slot before start-up does nothing instead of jumping to null.
+      pixelRoutine(::DrawPixel),
+      plainRoutine(::DrawPlain),
+      maskedRoutine(::DrawMasked),
+      alphaRoutine(::DrawAlpha),
+      additiveRoutine(::DrawAdditive),
       instance(nullptr),
       showCommand(0),
       status(NO_INIT),
@@ -59,9 +61,20 @@ WinDX::WinDX()
       frameStartSeconds(0),
       frameSeconds(0),
       windowScale(1),
+      resizableWindow(false),
+      mouseWentDown(0),
+      mouseWentUp(0),
+      mousePressedBits(0),
+      mouseReleasedBits(0),
+      wheelTurned(0),
+      wheelFrame(0),
+      gamepads{},
+      started(false),
+      failedCall(nullptr),
       voiceStarts(0),
-      presentFailures{},
-      presentFailureCount(0) {
+      failureKinds{},
+      failureKindCount(0),
+      drawRefusalLogged(false) {
   std::memset(typed, 0, sizeof typed);
   std::memset(keyDown, 0, sizeof keyDown);
   std::memset(keyWentDown, 0, sizeof keyWentDown);

@@ -20,6 +20,17 @@
 class Image;
 class SoundX;
 
+// One gamepad as the window procedure keeps it (display/gamepad.cpp).
+struct GamepadState {
+  bool connected;      // between WM_GAMEPADADDED and WM_GAMEPADREMOVED
+  uint32_t down;       // bit b: PAD_ button b is held
+  uint32_t wentDown;   // bits that went down since the frame began
+  uint32_t wentUp;     // bits that went up since the frame began
+  uint32_t pressed;    // what GamepadPressed reports during this frame
+  uint32_t released;   // what GamepadReleased reports during this frame
+  int16_t axes[platform::PAD_AXIS_COUNT];  // raw positions, as the messages carry them
+};
+
 // Draw-routine slot types. The routines are free functions working on Zorvo.
 using PixelRoutine = int32_t (*)(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b);
 using ImageRoutine = int32_t (*)(int32_t x, int32_t y, Image* image);
@@ -86,8 +97,10 @@ class WinDX {
   void Quit();
 
   // ---- presentation and screen access (display/present.cpp)
-  // Locks the back buffer and sets `screen`. On failure sets LOCK_FAILED,
-  // reports it and returns false; the caller must not draw or unlock then.
+  // Locks the back buffer and sets `screen`. A lost back buffer is restored
+  // and locked once more. On failure sets LOCK_FAILED, reports it the first
+  // time its kind (the lock's result) occurs and returns false; the caller
+  // must not draw or unlock then.
   bool LockScreen();
   // Zeroes every byte of every row of the locked back buffer.
   void ClearScreen();
@@ -96,6 +109,8 @@ class WinDX {
   // Shows the back buffer: a flip in full screen, a copy to the client area
   // in a window. Returns 1, or 0 when the blitter was busy or a lost surface
   // could not be restored. Presents nothing while inactive or not in front.
+  // A lost surface of either role is restored in both modes (tried again on
+  // each frame until it succeeds); in a window the first loss shows a box.
   int ViewUpdate();
   // Stores the inclusive clip rectangle of the draw routines, unchecked.
   void SetClip(int left, int top, int right, int bottom);
@@ -125,6 +140,39 @@ class WinDX {
   // Adds a typed character to the stack (WM_CHAR); beyond 1000 it is dropped
   // with a log line.
   void AddTyped(uint8_t character);
+  // True during the first frame after mouse button `button` (MK_LBUTTON,
+  // MK_RBUTTON or MK_MBUTTON) went down, also when it came up again before
+  // that frame began; false for any other value.
+  bool MousePressed(int button) const;
+  // True during the first frame after the button went up.
+  bool MouseReleased(int button) const;
+  // Wheel notches turned between the last two frame starts: positive away
+  // from the user, fractions from fine-grained wheels summed.
+  double MouseWheel() const { return static_cast<double>(wheelFrame) / platform::WHEEL_DELTA; }
+
+  // ---- gamepads (display/gamepad.cpp)
+  // One more than the highest connected pad's number: a pad keeps its number
+  // while it is connected, so numbers below this may be free (and read as a
+  // pad with nothing held). 0 with none connected.
+  int GamepadCount() const;
+  bool GamepadConnected(int pad) const;  // Whether pad `pad` is connected now.
+  // Whether PAD_ button `button` of `pad` is held; false for a pad that is
+  // not connected or a value out of range, as for every call below.
+  bool GamepadDown(int pad, int button) const;
+  // True during the first frame after the button went down (also when it came
+  // up before that frame began).
+  bool GamepadPressed(int pad, int button) const;
+  // True during the first frame after the button went up (or the pad went).
+  bool GamepadReleased(int pad, int button) const;
+  // PAD_ axis `axis` of `pad`: -1..1 for sticks, 0..1 for triggers, 0 inside a
+  // small dead zone around rest; 0 for no pad.
+  double GamepadAxis(int pad, int axis) const;
+  // The device's name; "" for a pad that is not connected.
+  const char* GamepadName(int pad) const;
+  // The window procedure's gamepad steps: WM_GAMEPADADDED, WM_GAMEPADREMOVED,
+  // WM_GAMEPADBUTTON, WM_GAMEPADAXIS with their payloads; out-of-range parts
+  // are ignored.
+  void GamepadMessage(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam);
 
   // ---- frames, time and pressed keys (display/frame_state.cpp)
   // Starts a frame: what went down and up since the last one becomes what
@@ -157,11 +205,33 @@ class WinDX {
   bool SetWindowScale(int n);
   // The scale the window is shown at once it exists; what was asked before.
   int GetWindowScale() const { return windowScale; }
+  // Before Initialize: whether the player may resize or maximise the window.
+  // The back buffer keeps its size and is shown as large as fits with its
+  // aspect kept (whole multiples of its size when they fit, black bars
+  // around); mouse positions stay in back-buffer pixels. ZORVO_RESIZABLE=1
+  // (or 0) takes the place of the value. False (and nothing changes) once
+  // Initialize has run.
+  bool SetResizable(bool resizable);
+  bool GetResizable() const { return resizableWindow; }  // what was asked, or settled
   // The 16-bit word of 8-bit channels in the back buffer's layout (5-6-5 or
   // 5-5-5): the top bits of each channel; 0 before the process's first
   // surfaces exist.
   // Channels outside 0..255 are clamped.
   uint16_t ScreenColor(int r, int g, int b) const;
+
+  // ---- the program's folders (display/folders.cpp)
+  // The folder holding the program, ending in '/' (in the browser, the
+  // page's root, "/", where its data files are); "" when it cannot be told.
+  std::string BasePath() const;
+  // A folder the program may write its saves and settings to, made (with
+  // the folders above it) when missing, ending in '/':
+  // $XDG_DATA_HOME/organisation/application/ or
+  // ~/.local/share/organisation/application/ natively, the page's persistent
+  // storage in the browser. `organisation` may be empty (no folder of its
+  // own); `application` may not. Names holding '/' or a control character,
+  // "." and "..", and names beyond 255 bytes are refused: "" and a log line,
+  // as when the folder cannot be made.
+  std::string PrefPath(const char* organisation, const char* application) const;
 
   // ---- recording (display/record.cpp; the format is platform/recording.h)
   // Before Initialize: this run's input messages and clock readings, each
@@ -172,10 +242,15 @@ class WinDX {
 
   // ---- error reporting (display/errors.cpp, display/dx_results.cpp)
   // Shows the current `status` in a message box captioned "Zorvo" and writes
-  // its name to the debug log; changes nothing.
+  // its name to the debug log, naming `failedCall` when one is set; changes
+  // nothing.
   void ReportError();
-  // Sets `status` to `code`, then ReportError().
-  void SetError(int code);
+  // Sets `status` to `code` and `failedCall` to `call`, then ReportError().
+  void SetError(int code, const char* call = nullptr);
+  // A run-time failure of `call` with `result`: sets `status` to `code` and
+  // reports it (box and log) the first time this code, call and result occur
+  // together in the run; later ones of the same kind change only `status`.
+  void ReportFault(int code, const char* call, platform::HRESULT result);
   // Writes the description of a draw-device result code to the debug log;
   // a code without one writes nothing.
   void ReportDirectXResult(platform::HRESULT code);
@@ -335,6 +410,31 @@ class WinDX {
   double frameSeconds;       // this frame's start less the last one's
   std::string title;         // the main window's title
   int32_t windowScale;       // screen pixels per back-buffer pixel, 1 to 16
+  bool resizableWindow;      // the player may resize the window
+
+  // ---- mouse buttons, wheel and gamepads between frames
+  uint32_t mouseWentDown;      // MK_ bits of buttons that went down since the frame began
+  uint32_t mouseWentUp;        // MK_ bits of buttons that went up since the frame began
+  uint32_t mousePressedBits;   // what MousePressed reports during this frame
+  uint32_t mouseReleasedBits;  // what MouseReleased reports during this frame
+  int32_t wheelTurned;         // WHEEL_DELTA units turned since the frame began
+  int32_t wheelFrame;          // what MouseWheel reports during this frame
+  GamepadState gamepads[platform::kMaxGamepads];  // each pad by its number
+
+  // Start-up has completed (the surfaces exist) and CleanUp has not run: a
+  // focus change may turn presentation back on, whatever `status` says.
+  bool started;
+  // The platform call whose failure set `status`, named in the report; null
+  // when the status is not a call's failure.
+  const char* failedCall;
+
+  // A start-up step's failure: `status` = `code`, `failedCall` = `call`; false.
+  bool StepFailed(int code, const char* call);
+  // True once the surfaces exist (and, with `needsLock`, the back buffer has
+  // been locked); otherwise writes `what` (the routine's name) to the debug
+  // log the first time in the run and returns false. Routines that need the
+  // back buffer call it first and return their failure value when it is false.
+  bool CanDraw(const char* what, bool needsLock = true);
   // The voices PlayOverlapping plays a buffer with: the buffer and the
   // duplicates made of it (sharing its samples), and when each was started.
   struct SoundVoices {
@@ -360,15 +460,27 @@ class WinDX {
   // result) to the debug log the first time its kind occurs, so a failure
   // that repeats every frame is written once.
   void LogPresentFailure(const char* operation, platform::HRESULT result);
+  // Restores whichever of the two surfaces is lost; true when neither is lost
+  // afterwards. Writes the first failed restore of each result to the log.
+  bool RestoreLostSurfaces();
+  // True the first time the kind (`kind`, `operation`, `result`) is seen in
+  // the run, and records it; false for a kind seen before. Kinds beyond the
+  // table's size count as seen, so nothing is reported without bound.
+  bool FirstOfKind(int kind, const char* operation, platform::HRESULT result);
 
-  // The kinds of presentation failure already written, for the whole run.
-  // Kinds beyond the table's size are not written at all.
-  struct PresentFailure {
+  // What FirstOfKind keeps apart: a log line, a lost surface (one report,
+  // whichever call meets the loss first), and status reports (kStatusKind
+  // plus the status code).
+  enum : int { kLogKind = 0, kLostKind = 1, kStatusKind = 16 };
+  // The kinds of failure already written or reported, for the whole run.
+  struct FailureKind {
+    int kind;  // what was done about it: a log line, a status report, a box
     const char* operation;
     platform::HRESULT result;
   };
-  PresentFailure presentFailures[16];
-  int32_t presentFailureCount;
+  FailureKind failureKinds[32];
+  int32_t failureKindCount;
+  bool drawRefusalLogged;  // CanDraw has written its line
 };
 
 // The one display context.

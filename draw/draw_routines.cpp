@@ -62,6 +62,10 @@ inline bool ClipToScreen(int32_t x, int32_t y, const Image& image, Visible& out)
 
 // ---- the shared frame of the image routines
 
+// The routine of each purpose, as a refusal to draw names it.
+constexpr const char* kImageRoutineNames[4] = {"DrawPlain", "DrawMasked", "DrawAlpha",
+                                               "DrawAdditive"};
+
 enum class Planes { Pixels, PixelsAndAlpha };
 
 // Checks the image and clips it; false when there is nothing to draw. Sets
@@ -76,7 +80,10 @@ inline bool BeginDraw(Image* image, uint8_t purpose, Planes planes, blit::Job& j
   result = 1;
   if (image->pixels == nullptr || !image->HasWords()) return false;
   if (planes == Planes::PixelsAndAlpha && !image->HasAlphaBytes()) return false;
-  if (Zorvo.screen == nullptr) return false;
+  if (!Zorvo.CanDraw(kImageRoutineNames[(purpose - 1) & 3])) {
+    result = 0;
+    return false;
+  }
   Visible v;
   if (!ClipToScreen(x, y, *image, v)) return false;
   job.dst = reinterpret_cast<uint16_t*>(Zorvo.screen) + v.destOffset;
@@ -116,8 +123,9 @@ inline void Store32(uint8_t* p, uint32_t v) {
 // ---- the slot routines
 
 int32_t DrawPixel(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) {
-  const WinDX& z = Zorvo;
-  if (z.screen == nullptr || x < 0 || y < 0 || x >= z.width || y >= z.height ||
+  WinDX& z = Zorvo;
+  if (!z.CanDraw("DrawPixel")) return 0;
+  if (x < 0 || y < 0 || x >= z.width || y >= z.height ||
       static_cast<size_t>(y) >= z.rowOffset.size() || 2 * static_cast<int64_t>(x) + 1 >= z.pitch) {
     return 1;  // outside the back buffer: skipped
   }
@@ -179,6 +187,7 @@ bool WinDX::Clip(int32_t x, int32_t y, const Image* image, int32_t& destOffset, 
 int32_t WinDX::DrawTiled(int32_t x, int32_t y, Image* image) {
   // Nothing to tile with: no division by a zero size. Before the surfaces
   // exist there is no plain routine to draw the tiles with either.
+  if (!CanDraw("DrawTiled")) return 0;
   if (image == nullptr || image->width <= 0 || image->height <= 0) return 1;
   if (plainRoutine == nullptr) return 1;
   const int64_t tileW = image->width;
@@ -208,7 +217,7 @@ void WinDX::FillBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r, i
 
 void WinDX::FillBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t k) {
   const uint32_t pair = static_cast<uint32_t>(k) | (static_cast<uint32_t>(k) << 16);
-  if (screen == nullptr) return;
+  if (!CanDraw("FillBox")) return;
   // Only the part inside the back buffer is written.
   const int32_t rowPixels = pitch / 2 < width ? pitch / 2 : width;
   if (x1 < 0) x1 = 0;

@@ -121,9 +121,14 @@ void Image::ReleasePlanes() {
 // ---- planes
 
 void Image::Create(int32_t newWidth, int32_t newHeight, uint8_t newFlags) {
-  const int64_t count = static_cast<int64_t>(newWidth) * newHeight;
   const int bpp = BytesPerPixel(newFlags);
-  if (newWidth < 0 || newHeight < 0 || count * (bpp > 1 ? bpp : 1) > kMaxPlaneBytes) {
+  // Each factor is bounded before the next product is formed, so no size
+  // computation can overflow, whatever the two numbers are.
+  const int64_t unit = bpp > 1 ? bpp : 1;
+  const bool fits = newWidth >= 0 && newHeight >= 0 &&
+                    (newWidth == 0 || newHeight <= kMaxPlaneBytes / unit / newWidth);
+  const int64_t count = fits ? static_cast<int64_t>(newWidth) * newHeight : 0;
+  if (!fits) {
     // An impossible size makes an empty image rather than a short plane.
     ReleasePlanes();
     flags = newFlags;

@@ -2,17 +2,30 @@
 // zorvo_main and the program runs on the sim backend, with nothing shown and
 // nothing waiting, for a fixed number of frames.
 //
-//   program [--frames N] [--type TEXT] [--replay FILE] [--screenshot FILE.tif]
+//   program [--frames N] [--type TEXT] [--key NAME@FRAME]
+//           [--hold NAME@FROM-TO] [--click X,Y@FRAME] [--pad BUTTON@FRAME]
+//           [--replay FILE] [--screenshot FILE.tif]
 //
 //   --frames N         frames to run (default 10); the application may end
 //                      sooner through Quit or by closing its window
 //   --type TEXT        characters typed into the window before the first frame
+//   --key NAME@FRAME   the key goes down before frame FRAME (from 1) and up
+//                      before the next one; NAME is a virtual-key name such as
+//                      RETURN, ESCAPE, SPACE, LEFT, F1 or A
+//   --hold NAME@FROM-TO  the key is held during frames FROM to TO
+//   --click X,Y@FRAME  a left click at client pixel (X, Y): down before FRAME,
+//                      up before the next
+//   --pad BUTTON@FRAME gamepad 0 (plugged in before frame 1) presses BUTTON
+//                      (A, B, X, Y, START, BACK, GUIDE, UP, DOWN, LEFT, RIGHT,
+//                      LEFT_SHOULDER ...) before FRAME and lets go before the next
 //   --replay FILE      runs the recording FILE (Zorvo.Record, ZORVO_RECORD):
 //                      its input and clock, as many frames as it holds unless
 //                      --frames says fewer
 //   --screenshot FILE  after the last frame, saves the back buffer with
 //                      SaveScreenshot
 //
+// Every option but --frames, --replay and --screenshot may be given more than
+// once.
 // The loop is the entry point's own (take every waiting message, translate and
 // dispatch it; start a frame and call frame() whenever none is waiting),
 // stopped after N frames so that the back buffer still exists for the
@@ -34,6 +47,7 @@
 #include "display/app.h"
 #include "display/screenshot.h"
 #include "display/windx.h"
+#include "examples/headless_input.h"
 #include "platform/sim/sim.h"
 
 using namespace platform;
@@ -42,7 +56,8 @@ namespace {
 
 int Usage(const char* program) {
   std::fprintf(stderr,
-               "usage: %s [--frames N] [--type TEXT] [--replay FILE] [--screenshot FILE.tif]\n",
+               "usage: %s [--frames N] [--type TEXT] [--key NAME@FRAME] [--hold NAME@FROM-TO]\n"
+               "       [--click X,Y@FRAME] [--pad BUTTON@FRAME] [--replay FILE] [--screenshot FILE.tif]\n",
                program);
   return 1;
 }
@@ -58,7 +73,6 @@ void PrintMessageBoxes() {
 int main(int argc, char** argv) {
   long frames = 10;
   const char* screenshot = nullptr;
-  const char* typed = nullptr;
   const char* replay = nullptr;
   bool framesGiven = false;
   for (int i = 1; i < argc; ++i) {
@@ -73,7 +87,15 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--replay") == 0 && hasValue) {
       replay = argv[++i];
     } else if (std::strcmp(argv[i], "--type") == 0 && hasValue) {
-      typed = argv[++i];
+      sim::TypeText(argv[++i], 1);
+    } else if (std::strcmp(argv[i], "--key") == 0 && hasValue) {
+      if (!headless::Key(argv[++i])) return Usage(argv[0]);
+    } else if (std::strcmp(argv[i], "--hold") == 0 && hasValue) {
+      if (!headless::Hold(argv[++i])) return Usage(argv[0]);
+    } else if (std::strcmp(argv[i], "--click") == 0 && hasValue) {
+      if (!headless::Click(argv[++i])) return Usage(argv[0]);
+    } else if (std::strcmp(argv[i], "--pad") == 0 && hasValue) {
+      if (!headless::Pad(argv[++i])) return Usage(argv[0]);
     } else {
       return Usage(argv[0]);
     }
@@ -83,7 +105,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: the sim backend cannot be selected\n", argv[0]);
     return 1;
   }
-  if (typed != nullptr) sim::TypeText(typed, 1);
   std::string damage;
   if (replay != nullptr) {
     int recorded = 0;

@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "core/debug_log.h"
@@ -119,23 +121,35 @@ int File::Open(const char* name, int32_t openFlags) {
   // in full and only its stored copy is shortened.
   std::snprintf(path, sizeof path, "%s", name);
   flags = openFlags;
+  errno = 0;
   stream = std::fopen(name, mode);
   if (stream == nullptr) {
+    // A game writing where the player pointed it is told so, not ended.
+    const int reason = errno;
     flags = FILE_NOTOPEN;
-    Fatal("File::Open: Unable to open file (reason unknown)\n");
+    char line[200];
+    std::snprintf(line, sizeof line, "File::Open: Unable to open file (%s)\n",
+                  reason != 0 ? std::strerror(reason) : "reason unknown");
+    debugLog.Write(line);
+    return FILE_OPENERROR;
   }
   return FILE_OK;
 }
 
 int File::Close() {
   Unmap();
+  int result = FILE_OK;
   if (flags != FILE_NOTOPEN && stream != nullptr) {
-    std::fflush(stream);
-    std::fclose(stream);
+    // What is still buffered reaches the disk here; a full disk shows now.
+    const bool writing = (flags & (FILE_WRITE | FILE_APPEND)) != 0;
+    if ((std::fflush(stream) != 0 || std::ferror(stream) != 0) && writing) {
+      result = FILE_WRITEERROR;
+    }
+    if (std::fclose(stream) != 0 && writing) result = FILE_WRITEERROR;
   }
   stream = nullptr;
   flags = FILE_NOTOPEN;
-  return FILE_OK;
+  return result;
 }
 
 int File::Exists(const char* name) {

@@ -27,6 +27,7 @@ constexpr int FILE_NOTREAD = 4;     // not opened with FILE_READ
 constexpr int FILE_NOTWRITE = 5;    // opened with neither FILE_WRITE nor FILE_APPEND
 constexpr int FILE_NOTFOUND = 6;    // the named file does not exist
 constexpr int FILE_FOUND = 7;       // the named file exists
+constexpr int FILE_OPENERROR = 8;  // the stream could not be opened (missing folder, no permission)
 
 // Longest line ReadLine takes in one call, terminator included.
 constexpr int FILE_LINE_LIMIT = 500;
@@ -42,13 +43,17 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  // Builds the mode from `flags` and opens `name`. Returns FILE_OK, or
-  // FILE_NOTFOUND (logged) when the flags need an existing file and there is
-  // none. Contradictory or incomplete flags, FILE_NOTOPEN, and a stdio open
-  // that fails after the checks are fatal: logged, then the process ends with
-  // status -1 (fileio::Exit). A File that is already open is closed first.
+  // Builds the mode from `flags` and opens `name`. Returns FILE_OK, FILE_NOTFOUND
+  // (logged) when the flags need an existing file and there is none, or
+  // FILE_OPENERROR (logged with the reason) when the stream cannot be opened
+  // for any other reason: a missing folder, no permission, a full disk.
+  // Contradictory or incomplete flags and FILE_NOTOPEN are fatal: logged,
+  // then the process ends with status -1 (fileio::Exit). A File that is
+  // already open is closed first.
   int Open(const char* name, int32_t flags);
   // Flushes and closes the stream, if open; the File is then not open.
+  // FILE_WRITEERROR when data written could not all be stored (the flush or
+  // the close failed, or an earlier write did), else FILE_OK.
   int Close();
   // FILE_FOUND when `name` can be opened for reading, else FILE_NOTFOUND.
   // Does not touch this File's own state.

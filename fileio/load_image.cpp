@@ -68,8 +68,16 @@ void SwapImages(Image& to, Image& from) {
 
 bool LoadImage(const char* path, Image& image, int purpose) {
   if (path == nullptr) path = "";
+  // A purpose no draw routine has (0 is none: a picture kept as data) would
+  // leave an image nothing can draw: it is refused before the file is read,
+  // and `image` stays as it was.
+  if (purpose < 0 || purpose > DRAW_ADDITIVE) {
+    return Refuse("Unknown purpose " + std::to_string(purpose) +
+                      " (0, DRAW_PLAIN, DRAW_MASKED, DRAW_ALPHA or DRAW_ADDITIVE).",
+                  path);
+  }
   File file;
-  if (file.Open(path, FILE_READ | RANDOM) == FILE_NOTFOUND) return Refuse("File not found.", path);
+  if (file.Open(path, FILE_READ | RANDOM) != FILE_OK) return Refuse("File not found.", path);
   int64_t size = 0;
   const uint8_t* bytes = file.Map(size);
   if (bytes == nullptr) return Refuse("File is empty or cannot be read.", path);

@@ -2,6 +2,8 @@
 // fixed layout: the 8-byte header, one directory of 14 entries at offset 8,
 // the BitsPerSample, XResolution and YResolution arrays at 182, 188 and 196,
 // and the pixel rows from offset 204.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -47,6 +49,13 @@ void Entry(File& file, const ByteOrder& order, uint16_t tag, uint16_t type, uint
   }
 }
 
+// Removes what a failed save left at `name`, when it is a plain file: a
+// device or a FIFO named as the target is never unlinked.
+void RemovePartialFile(const char* name) {
+  struct stat info;
+  if (lstat(name, &info) == 0 && S_ISREG(info.st_mode)) std::remove(name);
+}
+
 // The grey value of a 24-bit pixel: the mean of its three channels.
 uint8_t Grey(const uint8_t* rgb) {
   return static_cast<uint8_t>((rgb[0] + rgb[1] + rgb[2]) / 3);
@@ -74,18 +83,11 @@ void TiffFile::SaveTiff(const char* name, Image& target) {
     return;
   }
 
-  // A name that cannot be opened for writing (a missing folder, a folder, no
-  // permission) would end the process in File::Open, so it is tried first.
-  // Opened for appending, an existing file is neither emptied nor written.
-  std::FILE* probe = std::fopen(name, "ab");
-  if (probe == nullptr) {
+  File file;
+  if (file.Open(name, FILE_WRITE | FILE_AUTOCREATE | RANDOM) != FILE_OK) {
     Refuse("SaveTiff: Unable to open file for writing.\n");
     return;
   }
-  std::fclose(probe);
-
-  File file;
-  file.Open(name, FILE_WRITE | FILE_AUTOCREATE | RANDOM);
   ByteOrder order;  // LBF
   width = target.width;
   height = target.height;
@@ -155,25 +157,29 @@ void TiffFile::SaveTiff(const char* name, Image& target) {
 
   // Pixel rows.
   const uint8_t* rgb = target.pixels;
+  // A failed write stops the rows: the file is removed below anyway.
+  bool written = true;
   if (mode == TIFF_RGB) {
     if (redBits != 8) Fatal("SaveTiff: Given pixel depth and color mode not supported.\n");
     // Rows of the plane follow each other without gaps, as in the file.
-    for (uint32_t y = 0; y < h; ++y, rgb += 3 * w) file.Write(rowLength, rgb);
+    for (uint32_t y = 0; y < h && written; ++y, rgb += 3 * w) {
+      written = file.Write(rowLength, rgb) == FILE_OK;
+    }
   } else if (mode == TIFF_GREY) {
     if (greyBits != 8) Fatal("SaveTiff: Given pixel depth and color mode not supported.\n");
     uint8_t buffer[4096];
-    for (uint32_t y = 0; y < h; ++y) {
-      for (uint32_t x = 0; x < w;) {
+    for (uint32_t y = 0; y < h && written; ++y) {
+      for (uint32_t x = 0; x < w && written;) {
         uint32_t n = 0;
         for (; n < sizeof buffer && x < w; ++n, ++x, rgb += 3) buffer[n] = Grey(rgb);
-        file.Write(static_cast<int>(n), buffer);
+        written = file.Write(static_cast<int>(n), buffer) == FILE_OK;
       }
     }
   } else {
     // Bilevel, 1 for white: a pixel is white when its grey value is 128 or more.
     uint8_t buffer[4096];
-    for (uint32_t y = 0; y < h; ++y) {
-      for (uint32_t x = 0; x < w;) {
+    for (uint32_t y = 0; y < h && written; ++y) {
+      for (uint32_t x = 0; x < w && written;) {
         uint32_t n = 0;
         for (; n < sizeof buffer && x < w; ++n) {
           uint8_t byte = 0;
@@ -182,10 +188,18 @@ void TiffFile::SaveTiff(const char* name, Image& target) {
           }
           buffer[n] = byte;
         }
-        file.Write(static_cast<int>(n), buffer);
+        written = file.Write(static_cast<int>(n), buffer) == FILE_OK;
       }
     }
   }
-  file.Close();
+  // Every write of the header and directory left its mark in the stream's
+  // error indicator; the close stores what is still buffered and says whether
+  // that worked. A file cut short is not left behind as if it were a picture.
+  written = written && std::ferror(file.stream) == 0;
+  if (file.Close() != FILE_OK || !written) {
+    RemovePartialFile(name);
+    Refuse("SaveTiff: Unable to write file (disk full?).\n");
+    return;
+  }
   loaded = 1;
 }

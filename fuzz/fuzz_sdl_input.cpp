@@ -8,9 +8,12 @@
 //  - A key becomes its virtual-key code (1 to 255) or nothing.
 //  - The mouse reads what SDL's scaling made of the position, held to the
 //    signed 16-bit range; inside the scaled frame that is a back-buffer pixel.
+//  - A wheel turn reads as sent (nothing when it is not a number), held to
+//    what one message carries; controller events of unknown pads add no pad.
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -196,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t a = Take32(p);
     const int32_t b = Take32(p);
     SDL_Event e{};
-    switch (op % 4) {
+    switch (op % 6) {
       case 0: {
         // Text: up to 31 bytes from what follows.
         e.type = SDL_TEXTINPUT;
@@ -264,6 +267,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                        Zorvo.mouseY >= kHeight)) {
           std::abort();
         }
+        break;
+      }
+      case 4: {
+        // The wheel turned by any float (infinite and not-a-number included),
+        // either way round: one frame's sum is what one message can carry.
+        float turn;
+        std::memcpy(&turn, &a, sizeof turn);
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.windowID = windowId;
+        e.wheel.preciseY = turn;
+        e.wheel.direction = (arg & 1) ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+        e.wheel.mouseX = b;
+        e.wheel.mouseY = b >> 8;
+        Zorvo.BeginFrame();
+        SDL_PushEvent(&e);
+        Pump();
+        Zorvo.BeginFrame();
+        const double notches = Zorvo.MouseWheel();
+        const double sent = std::isfinite(turn) ? ((arg & 1) ? -turn : turn) : 0.0;
+        if (notches * WHEEL_DELTA < -32768 || notches * WHEEL_DELTA > 32767) std::abort();
+        if (std::abs(sent) < 32767.0 / WHEEL_DELTA && std::abs(notches - sent) > 0.6 / WHEEL_DELTA)
+          std::abort();
+        break;
+      }
+      case 5: {
+        // Controller events of pads that were never plugged in (any instance,
+        // button and axis) are not read: no pad appears.
+        const Uint32 types[] = {SDL_CONTROLLERDEVICEADDED, SDL_CONTROLLERDEVICEREMOVED,
+                                SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP,
+                                SDL_CONTROLLERAXISMOTION};
+        e.type = types[arg % 5];
+        if (e.type == SDL_CONTROLLERAXISMOTION) {
+          e.caxis.which = a;
+          e.caxis.axis = static_cast<Uint8>(b);
+          e.caxis.value = static_cast<Sint16>(b >> 8);
+        } else if (e.type == SDL_CONTROLLERBUTTONDOWN || e.type == SDL_CONTROLLERBUTTONUP) {
+          e.cbutton.which = a;
+          e.cbutton.button = static_cast<Uint8>(b);
+        } else {
+          e.cdevice.which = a;
+        }
+        SDL_PushEvent(&e);
+        Pump();
+        if (Zorvo.GamepadCount() != 0) std::abort();
         break;
       }
     }

@@ -1,6 +1,7 @@
 // Fuzz target: LoadWav on arbitrary bytes, then playback of what loaded on the
 // sim backend with the mixed output pulled. Every loaded sound must be
 // self-consistent (its counts fit its data, every byte of it can be read).
+// Most inputs are then cut to a short stretch before they are played (below).
 // Played first on an empty registry it may set only a shared format that a
 // buffer can have, and a plain sound played after it must be heard; played
 // after a sound of another format it is converted into that format. Truncate
@@ -23,6 +24,22 @@ namespace {
 
 // Frames pulled from the device after each play.
 constexpr int kPullFrames = 1024;
+
+// Most inputs are played for at most this long. Converting a long sound of a
+// low rate to the device's 44100 frames a second was nearly all the time an
+// input took (a 40 s sound of 4000 bytes becomes 1.7 million frames), and the
+// same conversion and mixing code runs for a short stretch of it; the reader
+// still parses every input whole. One input in kWholeEvery plays in full.
+constexpr float kBoundedSeconds = 0.05f;
+constexpr unsigned kWholeEvery = 16;
+
+// A cheap hash of the input's first bytes, so that which inputs play in full
+// follows their content rather than their length.
+unsigned Hash(const uint8_t* data, size_t size) {
+  unsigned h = 2166136261u;
+  for (size_t i = 0; i < size && i < 64; ++i) h = (h ^ data[i]) * 16777619u;
+  return h ^ static_cast<unsigned>(size);
+}
 
 int SampleBytes(int bits) {
   return bits <= 8 ? 1 : bits <= 16 ? 2 : (bits + 7) / 8;
@@ -76,6 +93,7 @@ class Round {
  public:
   Round() {
     platform::sim::Reset();
+    platform::sim::SetAudioFormat(deviceFormat);
     platform::IDirectSound* device = nullptr;
     if (platform::DirectSoundCreate(nullptr, &device, nullptr) != platform::DS_OK) std::abort();
     Zorvo.directSound = device;
@@ -98,12 +116,18 @@ class Round {
   Round(const Round&) = delete;
   Round& operator=(const Round&) = delete;
 
-  // Mixes kPullFrames frames; the largest magnitude of the left channel.
+  // The device format of the rounds from now on.
+  static inline platform::AudioFormat deviceFormat{44100, 2};
+
+  // Mixes kPullFrames frames; the largest magnitude of the first channel.
   static int Pull() {
     static std::vector<int16_t> out(2 * kPullFrames);
     if (!platform::sim::PullAudio(out.data(), kPullFrames)) std::abort();
     int peak = 0;
-    for (int i = 0; i < kPullFrames; ++i) peak = std::max(peak, std::abs(int{out[2 * i]}));
+    const int channels = deviceFormat.channels;
+    for (int i = 0; i < kPullFrames; ++i) {
+      peak = std::max(peak, std::abs(int{out[static_cast<size_t>(channels) * i]}));
+    }
     return peak;
   }
 };
@@ -149,6 +173,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SoundX sound;
   if (sound.LoadWav(input.path())) {
     CheckConsistent(sound, size);
+    // The bulk of inputs: a short stretch, to a device of a low rate. The
+    // conversion's output (and its padding while the resampler drains) grows
+    // with the device's rate over the sound's, which is 441 for a 100 Hz sound
+    // played at 44100 Hz; at 8000 Hz mono it is 80 and the frames are halved.
+    const bool whole = Hash(data, size) % kWholeEvery == 0;
+    Round::deviceFormat = whole ? platform::AudioFormat{44100, 2} : platform::AudioFormat{8000, 1};
+    if (!whole) {
+      sound.Truncate(kBoundedSeconds);
+      CheckConsistent(sound, size);
+    }
     PlayFirst(sound);
     PlayAfterReference(sound, static_cast<unsigned>(size));
     sound.Truncate(sound.duration * static_cast<float>(size % 7) / 7.0f);

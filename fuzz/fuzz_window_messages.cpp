@@ -4,7 +4,8 @@
 // follow every message exactly: the typed characters are a stack of at most
 // 1000 that GetKey empties newest first, key states are 0 or 1 at the low
 // byte of the code, and window and mouse positions are the signed halves of
-// the message's lParam.
+// the message's lParam. Gamepad messages with any payload keep the pads in
+// their numbers and their axes in range.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -143,13 +144,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         continue;
       }
       default:
-        message = static_cast<UINT>(a & 0x3FF);  // any other message number
+        // Any other message number, or one of the gamepad messages with any
+        // payload (the pad and part in the wParam's bytes, the value in b).
+        message = (a & 0x400) != 0 ? WM_GAMEPADADDED + (a >> 11) % 4
+                                   : static_cast<UINT>(a & 0x3FF);
         if (EndsTheWindow(message)) continue;
         break;
     }
-    sim::QueueMessage(message, static_cast<WPARAM>(a), static_cast<LPARAM>(b));
+    const bool pad = message >= WM_GAMEPADADDED && message <= WM_GAMEPADAXIS;
+    sim::QueueMessage(message, static_cast<WPARAM>(pad ? a >> 13 : a), static_cast<LPARAM>(b));
     Pump(model);
     if (!IsLiveWindow(Zorvo.window)) std::abort();
+    // Pads stay within their numbers, and axes within their ranges.
+    if (Zorvo.GamepadCount() < 0 || Zorvo.GamepadCount() > kMaxGamepads) std::abort();
+    for (int pad = 0; pad < kMaxGamepads; ++pad) {
+      for (int axis = 0; axis < PAD_AXIS_COUNT; ++axis) {
+        const double v = Zorvo.GamepadAxis(pad, axis);
+        if (!(v >= (axis >= PAD_LEFT_TRIGGER ? 0.0 : -1.0) && v <= 1.0)) std::abort();
+      }
+    }
   }
   // Whatever is held comes back newest first, then nothing.
   while (!model.typed.empty()) {

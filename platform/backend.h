@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -123,6 +124,12 @@ void MarkSurfacesLost(SurfaceRole role);
 int PendingMessages();
 // The most recently shown window that is not destroyed, or null.
 HWND LastShownWindow();
+// Names gamepad `pad` (0 to kMaxGamepads - 1; others are ignored) as its
+// device reports it; call before posting WM_GAMEPADADDED. Control characters
+// become '?', and names are cut at 127 bytes.
+void SetGamepadName(int pad, const char* name);
+// The name last given to `pad`; "" for none or a number out of range.
+const char* GamepadName(int pad);
 
 // ---------------------------------------------------------------------------
 // The backend.
@@ -183,6 +190,13 @@ class Backend {
   // client rectangles and mouse positions stay in client pixels. Full-screen
   // windows scale to the display whatever this says. Default: nothing.
   virtual void SetWindowScale(int scale) {}
+  // Windows shown from now on may (or may not) be resized and maximised by
+  // the user. Their client rectangles stay the size they were made with: what
+  // they show is the client area scaled to fit the window with its aspect
+  // kept, whole multiples when they fit, and mouse positions are mapped back
+  // into client pixels. A backend tells the new size with WM_SIZE. Default:
+  // nothing.
+  virtual void SetWindowResizable(bool resizable) {}
   // The window was destroyed (after WM_DESTROY was sent). Default: nothing.
   virtual void WindowDestroyed(HWND window) {}
   // Called at the start of every PeekMessageA: turn pending events into window
@@ -210,6 +224,15 @@ class Backend {
   // Seconds on a clock that never goes back, from an origin of the backend's
   // choosing. Default: the system's monotonic clock.
   virtual double Seconds();
+
+  // --- Folders -------------------------------------------------------------
+  // The folder holding the program, ending in '/'; "" when it cannot be told.
+  // Default: the folder of the running executable.
+  virtual std::string ProgramFolder();
+  // The folder under which programs keep data of their own, ending in '/'
+  // (it may not exist yet); "" when there is none. Default: $XDG_DATA_HOME
+  // when it is an absolute path, else $HOME/.local/share/.
+  virtual std::string UserDataFolder();
 
   // --- Message boxes -------------------------------------------------------
   // Shows a modal message box and returns when it is closed; returns 1 (OK).

@@ -5,8 +5,11 @@
 // before the entry point runs. A backend named but not in the table is
 // replaced by a stand-in that refuses to create windows, so start-up fails
 // with a report instead of crashing.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -84,6 +87,29 @@ bool UseBackend(const char* name) {
 
 // ---------------------------------------------------------------------------
 // Defaults of the backend interface that need more than a line
+
+std::string Backend::ProgramFolder() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "";
+  const std::string exe(path, static_cast<size_t>(n));
+  const size_t slash = exe.rfind('/');
+  return slash == std::string::npos ? "" : exe.substr(0, slash + 1);
+}
+
+std::string Backend::UserDataFolder() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  // A relative value is to be ignored, as if it were not set.
+  if (data != nullptr && data[0] == '/') {
+    std::string folder = data;
+    return folder.back() == '/' ? folder : folder + '/';
+  }
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') return "";
+  std::string folder = home;
+  if (folder.back() != '/') folder += '/';
+  return folder + ".local/share/";
+}
 
 double Backend::Seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();

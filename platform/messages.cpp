@@ -1,7 +1,9 @@
 // The message queue: posting, non-blocking peeking (after the backend pumps
 // its events), translating key messages into characters, dispatching to
 // window procedures, default handling and the quit request.
+#include <array>
 #include <deque>
+#include <string>
 
 #include "platform/backend.h"
 #include "platform/platform.h"
@@ -31,6 +33,7 @@ struct MessageState {
   bool controlDown = false;
   // Window procedures running now: what they post is the program's own.
   int dispatching = 0;
+  std::array<std::string, kMaxGamepads> padNames;
 };
 
 MessageState& State() {
@@ -70,6 +73,23 @@ void DropMessagesOfDeadWindows() {
 int PendingMessages() {
   DropMessagesOfDeadWindows();
   return static_cast<int>(State().queue.size()) + (State().quitRequested ? 1 : 0);
+}
+
+void SetGamepadName(int pad, const char* name) {
+  if (pad < 0 || pad >= kMaxGamepads) return;
+  // Names come from devices: keep them printable and of a sensible length.
+  std::string& kept = State().padNames[static_cast<size_t>(pad)];
+  kept.clear();
+  for (const char* p = name != nullptr ? name : ""; *p != '\0' && kept.size() < 127; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    kept.push_back(c >= 0x20 && c != 0x7F ? static_cast<char>(c) : '?');
+  }
+  NoteGamepadName(pad, kept);
+}
+
+const char* GamepadName(int pad) {
+  if (pad < 0 || pad >= kMaxGamepads) return "";
+  return State().padNames[static_cast<size_t>(pad)].c_str();
 }
 
 void ResetMessages() {

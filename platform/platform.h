@@ -109,6 +109,11 @@ constexpr int OPAQUE = 2;
 constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_MOVE = 0x0003;
+// The window was resized: wParam SIZE_RESTORED or SIZE_MAXIMIZED, lParam the
+// size it shows the client area at, width low and height high 16 bits.
+constexpr UINT WM_SIZE = 0x0005;
+constexpr WPARAM SIZE_RESTORED = 0;
+constexpr WPARAM SIZE_MAXIMIZED = 2;
 constexpr UINT WM_SETFOCUS = 0x0007;
 constexpr UINT WM_KILLFOCUS = 0x0008;
 constexpr UINT WM_PAINT = 0x000F;
@@ -131,6 +136,23 @@ constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
 constexpr UINT WM_MBUTTONDOWN = 0x0207;
 constexpr UINT WM_MBUTTONUP = 0x0208;
 constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
+// wParam: the wheel's turn in the signed high 16 bits, in WHEEL_DELTA units per
+// notch (positive away from the user; fine-grained wheels send less), the MK_
+// flags in the low 16 bits. lParam: the pointer in client coordinates.
+constexpr UINT WM_MOUSEWHEEL = 0x020A;
+constexpr int WHEEL_DELTA = 120;
+
+// Messages of this layer for gamepads (in the range the desktop leaves to
+// applications). A pad keeps its number, 0 to kMaxGamepads - 1, from
+// WM_GAMEPADADDED to WM_GAMEPADREMOVED; SetGamepadName (backend.h) names it
+// before WM_GAMEPADADDED is posted.
+constexpr UINT WM_GAMEPADADDED = 0x8100;    // wParam: the pad's number
+constexpr UINT WM_GAMEPADREMOVED = 0x8101;  // wParam: the pad's number
+// wParam: pad << 8 | PAD_ button; lParam: 1 pressed, 0 released.
+constexpr UINT WM_GAMEPADBUTTON = 0x8102;
+// wParam: pad << 8 | PAD_ axis; lParam: the position, -32767..32767 for the
+// sticks (x right, y down), 0..32767 for the triggers.
+constexpr UINT WM_GAMEPADAXIS = 0x8103;
 
 // Virtual-key codes (the ones the backends produce beyond ASCII letters and
 // digits, which are their own upper-case codes).
@@ -188,6 +210,32 @@ constexpr WPARAM MK_SHIFT = 0x0004;    // Shift held
 constexpr WPARAM MK_CONTROL = 0x0008;  // Control held
 constexpr WPARAM MK_MBUTTON = 0x0010;  // middle button held
 
+// Gamepads in the common layout: buttons and axes by position, not by label.
+constexpr int kMaxGamepads = 8;
+constexpr int PAD_A = 0;  // bottom face button
+constexpr int PAD_B = 1;  // right face button
+constexpr int PAD_X = 2;  // left face button
+constexpr int PAD_Y = 3;  // top face button
+constexpr int PAD_BACK = 4;
+constexpr int PAD_GUIDE = 5;
+constexpr int PAD_START = 6;
+constexpr int PAD_LEFT_STICK = 7;   // the left stick pressed in
+constexpr int PAD_RIGHT_STICK = 8;  // the right stick pressed in
+constexpr int PAD_LEFT_SHOULDER = 9;
+constexpr int PAD_RIGHT_SHOULDER = 10;
+constexpr int PAD_UP = 11;  // the four directions of the pad
+constexpr int PAD_DOWN = 12;
+constexpr int PAD_LEFT = 13;
+constexpr int PAD_RIGHT = 14;
+constexpr int PAD_BUTTON_COUNT = 15;
+constexpr int PAD_LEFT_X = 0;  // sticks: -1 left or up .. 1 right or down
+constexpr int PAD_LEFT_Y = 1;
+constexpr int PAD_RIGHT_X = 2;
+constexpr int PAD_RIGHT_Y = 3;
+constexpr int PAD_LEFT_TRIGGER = 4;  // triggers: 0 at rest .. 1 fully pulled
+constexpr int PAD_RIGHT_TRIGGER = 5;
+constexpr int PAD_AXIS_COUNT = 6;
+
 // ---------------------------------------------------------------------------
 // Window manager and device-context operations
 
@@ -221,6 +269,9 @@ BOOL OffsetRect(RECT* rect, int dx, int dy);
 BOOL ShowWindow(HWND window, int showCommand);
 // Non-zero on success.
 BOOL UpdateWindow(HWND window);
+// Non-zero while the window is shown (a ShowWindow other than SW_HIDE took
+// effect); 0 for a hidden window or one that does not exist.
+BOOL IsWindowVisible(HWND window);
 // The window that receives keyboard input, or null.
 HWND GetForegroundWindow();
 // Shows a modal message box and returns when it is closed (1, for OK).

@@ -240,6 +240,11 @@ BOOL UpdateWindow(HWND window) {
   return LiveWindow(window) != nullptr ? 1 : 0;
 }
 
+BOOL IsWindowVisible(HWND window) {
+  const Window* w = LiveWindow(window);
+  return w != nullptr && w->visible ? 1 : 0;
+}
+
 BOOL DestroyWindow(HWND window) {
   Window* w = LiveWindow(window);
   if (w == nullptr || w->destroying) return 0;

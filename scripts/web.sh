@@ -95,6 +95,13 @@ install_prefix() {
 
 serve() {
   local port=${ZORVO_WEB_PORT:-8080}
+  case $port in
+    '' | *[!0-9]* | 0*) port=invalid ;;
+  esac
+  if [ "$port" = invalid ] || [ "${#port}" -gt 5 ] || [ "$port" -gt 65535 ]; then
+    echo "ZORVO_WEB_PORT must be a port number from 1 to 65535, not '${ZORVO_WEB_PORT}'" >&2
+    exit 2
+  fi
   if [ ! -f "$out/dotfield/index.html" ]; then
     echo "No pages yet: run scripts/web.sh build first." >&2
     exit 1

@@ -87,7 +87,7 @@ bool SoundX::ReadValue(File& file, ByteOrder& order, int32_t& out) {
 bool SoundX::LoadWav(const char* name) {
   if (name == nullptr) return false;
   File file;
-  if (file.Open(name, FILE_READ | RANDOM) == FILE_NOTFOUND) return false;
+  if (file.Open(name, FILE_READ | RANDOM) != FILE_OK) return false;
   ByteOrder order;
   order.SetOrder(LBF);
 

@@ -1,6 +1,8 @@
 // The sdl backend: its state, the start of SDL's video on a real display, the
 // screen it reports, and the shut-down at exit.
 #include <SDL.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +45,8 @@ std::string DisplayDrivers() {
   return list;
 }
 
+void WatchDisplayConnection();
+
 constexpr int kRestartAttempts = 50;
 constexpr int kRestartDelayMs = 20;
 
@@ -70,6 +74,7 @@ bool StartVideo(std::string* error) {
     *error = "only an off-screen video driver could start";
     return false;
   }
+  WatchDisplayConnection();
   return true;
 }
 
@@ -81,6 +86,45 @@ void ReportNoDisplay(const std::string& error) {
                display != nullptr ? "\"" : "not set", display != nullptr ? display : "",
                display != nullptr ? "\"" : "", error.c_str());
   std::fflush(stderr);
+}
+
+// The X library's handler of a broken connection, as the library declares it
+// (the display argument is only passed on here, never used).
+using IoErrorHandler = int (*)(void* display);
+using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler handler);
+
+// Called by the X library when the connection to the server breaks (the
+// server ended, a remote display dropped). The library's own handler ends the
+// process with exit(1), and the exit-time shut-down would then talk to the
+// dead server and never return. Here the connection is marked gone first, so
+// that nothing is sent on it again, and the program ends at once with a line
+// saying why. The handler must not return.
+int DisplayConnectionLost(void* display) {
+  (void)display;
+  SdlState& s = State();
+  s.displayGone = true;
+  static const char kLine[] =
+      "sdl: the connection to the display was lost (the X server went away); ending the "
+      "program\n";
+  ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+  (void)written;
+  // Broken again inside the exit-time shut-down: exit is already running.
+  if (s.quit) _exit(1);
+  std::exit(1);
+}
+
+// Installs DisplayConnectionLost when SDL's video runs on X11. SDL loads the
+// X library itself at run time, so it is looked up among the libraries
+// already loaded rather than linked.
+void WatchDisplayConnection() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::strcmp(driver, "x11") != 0) return;
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (x11 == nullptr) return;
+  if (auto set = reinterpret_cast<SetIoErrorHandler>(dlsym(x11, "XSetIOErrorHandler"))) {
+    set(DisplayConnectionLost);
+  }
+  dlclose(x11);  // only drops the reference this lookup took
 }
 
 // What the screen reads as while no display is open: 16 bits deep and as large
@@ -171,7 +215,11 @@ void ShutDownAtExit() {
   }
   s.audio.sink = nullptr;  // nothing opens the output again
   s.audio.reopen = false;
-  for (auto& entry : s.windows) DestroySdlObjects(entry.second.get());
+  // Windows live on the display connection; once it is gone they are left to
+  // the server's end, and no call may go to it.
+  if (!s.displayGone) {
+    for (auto& entry : s.windows) DestroySdlObjects(entry.second.get());
+  }
   s.videoReady = false;
   // SDL itself is not quit: that would unload the system libraries it opened,
   // and what they still hold (their own allocations) could then no longer be

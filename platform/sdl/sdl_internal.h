@@ -14,6 +14,7 @@
 //   sdl_windows.cpp      windows, events to messages, keyboard, focus
 //   sdl_present.cpp      surfaces, full screen, presentation and pacing
 //   sdl_expand*.cpp      16-bit to 32-bit expansion, one file per instruction set
+//   sdl_gamepads.cpp     game controllers to gamepad messages
 //   sdl_audio.cpp        the sound output
 //   sdl_message_box.cpp  modal message boxes
 #pragma once
@@ -62,11 +63,12 @@ struct SdlWindow {
   SDL_Surface* surface = nullptr;
   int surfaceWidth = 0;
   int surfaceHeight = 0;
-  RECT drawnClient{};            // window: the client rectangle of the last frame drawn
-  int logicalWidth = 0;          // full screen: the size frames are scaled from
+  RECT drawnClient{};    // window: the client rectangle of the last frame drawn
+  int logicalWidth = 0;  // full screen: the size frames are scaled from
   int logicalHeight = 0;
-  std::vector<int32_t> columns;  // full screen: source column of each column shown
-  std::vector<uint32_t> row;     // full screen: one expanded source row
+  std::vector<int32_t> columns;  // scaled: source column of each column shown
+  std::vector<uint32_t> row;     // scaled: one expanded source row
+  std::vector<uint16_t> clientCopy;  // a scaled window partly off the desktop: its client area
   bool showFailed = false;  // the layer showed it but no SDL window could be made
 };
 
@@ -119,17 +121,24 @@ void StopSilentOutput(AudioState& audio);
 
 // Everything the backend keeps between calls.
 struct SdlState {
-  bool videoTried = false;   // the first attempt to start video was made
-  bool videoReady = false;   // SDL's video is running on a real display
-  bool quit = false;         // the backend was shut down at exit; do nothing more
+  bool videoTried = false;  // the first attempt to start video was made
+  bool videoReady = false;  // SDL's video is running on a real display
+  bool quit = false;        // the backend was shut down at exit; do nothing more
+  // The display connection broke (the X server went away): nothing may be
+  // sent on it again, and the exit-time shut-down leaves the windows alone.
+  volatile bool displayGone = false;
   pid_t owner = getpid();    // the process whose display connection and devices these are
   std::string wmClass;       // the window class SDL's video was started with, if ours
   bool userWmClass = false;  // the environment named a class before we did
   std::map<HWND, std::unique_ptr<SdlWindow>> windows;
   bool appActive = false;  // one of our windows has input focus
   int windowScale = 1;     // screen pixels per client pixel of windows shown from now on
+  bool resizable = false;  // windows shown from now on may be resized by the user
   ExpandTable expand;
   Pacing pacing;
+  bool gamepadsTried = false;  // SDL's game controllers were started (or failed to)
+  // The open controller behind each pad number; null for a free number.
+  SDL_GameController* gamepads[kMaxGamepads] = {};
   AudioState audio;
 };
 
@@ -152,6 +161,7 @@ class SdlBackend final : public Backend {
   void WindowShown(HWND window, int showCommand) override;
   void WindowTitleChanged(HWND window, const char* title) override;
   void SetWindowScale(int scale) override;
+  void SetWindowResizable(bool resizable) override;
   void WindowDestroyed(HWND window) override;
   void PumpEvents() override;
   HWND ForegroundWindow() override;
@@ -209,8 +219,9 @@ void RegisterExitHandler();
 SdlWindow* WindowById(uint32_t id);
 SdlWindow* Find(HWND window);
 
-// Sets the renderer of a window that is not full screen to the window scale:
-// a logical size of the client area when the scale is above 1, none otherwise.
+// Sets the renderer of a window that is not full screen to its size: a
+// logical size of the client area when the window shows it larger or smaller
+// (scaled or resized), whole multiples while they fit; none otherwise.
 void ApplyWindowScale(SdlWindow* w);
 
 // Destroys the SDL objects of a window (texture, renderer, window).
@@ -290,18 +301,33 @@ void ChoosePresentation(SdlWindow* w);
 // `width` x `height` screen with its aspect kept and centred (as SDL's logical
 // size places it); `*scale` is the scale.
 SDL_Rect FitFrame(int frameWidth, int frameHeight, int width, int height, double* scale);
+// Where a `frameWidth` x `frameHeight` client area is shown in a window of
+// `width` x `height`: the largest whole multiple that fits, centred, or when
+// not even 1 fits, scaled down with its aspect kept (as FitFrame). `scale`
+// gets the factor.
+SDL_Rect FitWindow(int frameWidth, int frameHeight, int width, int height, double* scale);
 // The source column nearest the centre of each of `shownWidth` columns shown
 // when `sourceWidth` columns are scaled to them.
 void NearestColumns(int sourceWidth, int shownWidth, std::vector<int32_t>* columns);
-// Full screen through the window surface: `view` scaled into `place` (its
+// Full screen, and scaled or resized windows, through the window surface:
+// `view` scaled into `place` (its
 // size; pixels at `out`, rows `outPitch` bytes apart), each pixel shown taking
 // the source pixel nearest its centre. `columns` and `rowBuffer` are scratch.
 void ScaleArea(const PixelView& view, const SDL_Rect& place, std::vector<int32_t>* columns,
                std::vector<uint32_t>* rowBuffer, uint8_t* out, int outPitch);
 // Maps a mouse position on the window of `w` to frame pixels where the
-// backend scales frames itself (full screen through the window surface); a
-// renderer's logical size does this for the others.
+// backend scales frames itself (full screen, scaled and resized windows
+// through the window surface); a renderer's logical size does this for the
+// others.
 void MapToFrame(const SdlWindow* w, int* x, int* y);
+
+// Starts SDL's game controllers once (pads already plugged in arrive as
+// events), with the mappings of gamecontrollerdb.txt beside the program when
+// there is one, and of SDL_GAMECONTROLLERCONFIG as SDL itself reads it.
+void StartGamepads();
+// Turns a controller event (SDL_CONTROLLER*) into gamepad messages for the
+// layer's latest window; true when `e` was one.
+bool HandleGamepadEvent(const SDL_Event& e);
 
 // Shows a window's texture (or window surface) again as it was last presented.
 void ShowTexture(SdlWindow* w);

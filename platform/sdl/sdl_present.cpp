@@ -11,6 +11,9 @@
 // texture, which is made again at the next present, and a window surface that
 // SDL makes again (after a resize) is cleared and filled whole.
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -55,13 +58,42 @@ bool EnsureTexture(SdlWindow* w, int width, int height) {
   return true;
 }
 
+// The file ZORVO_PRESENT_STATS names, emptied and opened for writing; null
+// when it is unset or cannot be used. Opened without waiting and taken only
+// when it is a plain file: a FIFO without a reader would block the first frame
+// for good, and a device is no place for statistics. Refusals say so on
+// standard error.
+std::FILE* OpenPresentStats() {
+  const char* path = std::getenv("ZORVO_PRESENT_STATS");
+  if (path == nullptr || path[0] == '\0') return nullptr;
+  const int fd = open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+  struct stat info;
+  if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::fprintf(stderr,
+                 "sdl: ZORVO_PRESENT_STATS (%s) is not a plain file that can be written; "
+                 "no statistics are written\n",
+                 path);
+    if (fd >= 0) close(fd);
+    return nullptr;
+  }
+  std::FILE* file = nullptr;
+  if (ftruncate(fd, 0) == 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) {
+    file = fdopen(fd, "w");
+  }
+  if (file == nullptr) {
+    std::fprintf(stderr,
+                 "sdl: ZORVO_PRESENT_STATS (%s) cannot be written; no statistics are "
+                 "written\n",
+                 path);
+    close(fd);
+  }
+  return file;
+}
+
 // ZORVO_PRESENT_STATS=FILE: a line "presents N path" every 30 presents, for
 // scripts that measure the cost of a presented frame from outside.
 void CountPresent(const SdlWindow* w) {
-  static std::FILE* stats = [] {
-    const char* path = std::getenv("ZORVO_PRESENT_STATS");
-    return path != nullptr && path[0] != '\0' ? std::fopen(path, "w") : nullptr;
-  }();
+  static std::FILE* stats = OpenPresentStats();
   const uint64_t presents = ++State().pacing.presents;
   if (stats != nullptr && presents % 30 == 0) {
     std::fprintf(stats, "presents %llu %s\n", static_cast<unsigned long long>(presents),
@@ -125,11 +157,20 @@ bool UploadArea(SdlWindow* w, const PixelView& view, int64_t left, int64_t top, 
 
 // What ZORVO_SDL_PRESENT asks for: 1 the window surface, 0 a renderer, -1
 // the backend's own choice.
+// Another value is named on standard error, once, and left to the backend.
 int PresentationWanted() {
   const char* value = std::getenv("ZORVO_SDL_PRESENT");
-  if (value == nullptr) return -1;
+  if (value == nullptr || value[0] == '\0') return -1;
   if (std::strcmp(value, "surface") == 0) return 1;
   if (std::strcmp(value, "renderer") == 0) return 0;
+  static bool told = false;
+  if (!told) {
+    told = true;
+    std::fprintf(stderr,
+                 "sdl: ZORVO_SDL_PRESENT is \"%s\", neither \"surface\" nor "
+                 "\"renderer\"; ignored\n",
+                 value);
+  }
   return -1;
 }
 
@@ -208,6 +249,50 @@ void ShowSurface(SdlWindow* w, const SDL_Rect& rect) {
   PaceToRefresh(w);
 }
 
+// The client area of `w` on `desktop` as a view of its own: the desktop's
+// rows where it lies on the desktop, otherwise a copy in `scratch` with black
+// where it does not.
+PixelView ClientView(const SdlWindow* w, const PixelView& desktop, std::vector<uint16_t>* scratch) {
+  const RECT& c = w->client;
+  const int width = static_cast<int>(c.right - c.left), height = static_cast<int>(c.bottom - c.top);
+  if (c.left >= 0 && c.top >= 0 && c.right <= desktop.width && c.bottom <= desktop.height) {
+    return {desktop.pixels + static_cast<size_t>(c.top) * desktop.pitch + static_cast<size_t>(c.left) * 2,
+            width, height, desktop.pitch, desktop.format};
+  }
+  scratch->assign(static_cast<size_t>(width) * height, 0);
+  for (int y = 0; y < height; ++y) {
+    const int64_t row = int64_t{c.top} + y;
+    if (row < 0 || row >= desktop.height) continue;
+    const int64_t x0 = std::clamp<int64_t>(-int64_t{c.left}, 0, width);
+    const int64_t x1 = std::clamp<int64_t>(desktop.width - int64_t{c.left}, x0, width);
+    const auto* in = reinterpret_cast<const uint16_t*>(desktop.pixels + row * desktop.pitch);
+    std::copy(in + c.left + x0, in + c.left + x1, scratch->data() + static_cast<size_t>(y) * width + x0);
+  }
+  return {reinterpret_cast<const uint8_t*>(scratch->data()), width, height, width * 2,
+          desktop.format};
+}
+
+// Window shown larger or smaller than its client area (a scale, or a size
+// the user gave it): the client area scaled into the window surface as full
+// screen scales its frames, whole multiples while they fit, bars black.
+bool PresentScaledWindow(SdlWindow* w, SDL_Surface* surface, bool fresh, const PixelView& desktop) {
+  const RECT& c = w->client;
+  if (c.right <= c.left || c.bottom <= c.top) return false;
+  double scale = 1.0;
+  const SDL_Rect place = FitWindow(static_cast<int>(c.right - c.left),
+                                   static_cast<int>(c.bottom - c.top), surface->w, surface->h, &scale);
+  if (place.w <= 0 || place.h <= 0) return false;
+  const PixelView client = ClientView(w, desktop, &w->clientCopy);
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+  auto* pixels = static_cast<uint8_t*>(surface->pixels) +
+                 static_cast<size_t>(place.y) * surface->pitch + static_cast<size_t>(place.x) * 4;
+  ScaleArea(client, place, &w->columns, &w->row, pixels, surface->pitch);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  w->drawnClient = c;
+  ShowSurface(w, fresh ? SDL_Rect{0, 0, surface->w, surface->h} : place);
+  return true;
+}
+
 // Window: the client area of `w` on `desktop` into its window surface. Only
 // the part under `changed` is expanded and shown, unless the surface is new
 // or the window has moved since the last frame.
@@ -217,6 +302,9 @@ bool PresentDesktopToSurface(SdlWindow* w, const PixelView& desktop, const RECT&
   SDL_Surface* surface = DrawableSurface(w, &fresh);
   if (surface == nullptr) return false;
   const RECT& c = w->client;
+  if (surface->w != c.right - c.left || surface->h != c.bottom - c.top) {
+    return PresentScaledWindow(w, surface, fresh, desktop);
+  }
   if (c.left != w->drawnClient.left || c.top != w->drawnClient.top) fresh = true;
   const int width = std::min<int64_t>(c.right - c.left, surface->w);
   const int height = std::min<int64_t>(c.bottom - c.top, surface->h);
@@ -265,15 +353,34 @@ SDL_Rect FitFrame(int frameWidth, int frameHeight, int width, int height, double
   return place;
 }
 
+SDL_Rect FitWindow(int frameWidth, int frameHeight, int width, int height, double* scale) {
+  *scale = 1.0;
+  if (frameWidth <= 0 || frameHeight <= 0 || width <= 0 || height <= 0) return {0, 0, 0, 0};
+  const int whole = std::min(width / frameWidth, height / frameHeight);
+  if (whole < 1) return FitFrame(frameWidth, frameHeight, width, height, scale);
+  *scale = whole;
+  const int shownWidth = frameWidth * whole, shownHeight = frameHeight * whole;
+  return {(width - shownWidth) / 2, (height - shownHeight) / 2, shownWidth, shownHeight};
+}
+
 void MapToFrame(const SdlWindow* w, int* x, int* y) {
-  if (!w->useSurface || !w->fullscreen || w->logicalWidth <= 0 || w->window == nullptr) return;
+  if (!w->useSurface || w->window == nullptr) return;
   int width = 0, height = 0;
   SDL_GetWindowSize(w->window, &width, &height);
   double scale = 1.0;
-  const SDL_Rect place = FitFrame(w->logicalWidth, w->logicalHeight, width, height, &scale);
+  SDL_Rect place;
+  if (w->fullscreen) {
+    if (w->logicalWidth <= 0) return;
+    place = FitFrame(w->logicalWidth, w->logicalHeight, width, height, &scale);
+  } else {
+    const int clientWidth = static_cast<int>(w->client.right - w->client.left);
+    const int clientHeight = static_cast<int>(w->client.bottom - w->client.top);
+    if (width == clientWidth && height == clientHeight) return;  // shown 1:1
+    place = FitWindow(clientWidth, clientHeight, width, height, &scale);
+  }
   if (place.w <= 0 || place.h <= 0) return;
-  *x = static_cast<int>((*x - place.x) / scale);
-  *y = static_cast<int>((*y - place.y) / scale);
+  *x = static_cast<int>(std::floor((*x - place.x) / scale));
+  *y = static_cast<int>(std::floor((*y - place.y) / scale));
 }
 
 void NearestColumns(int sourceWidth, int shownWidth, std::vector<int32_t>* columns) {
@@ -366,10 +473,9 @@ void BuildExpandTable(ExpandTable* table, uint32_t redMask, uint32_t greenMask, 
 }
 
 void ChoosePresentation(SdlWindow* w) {
-  // A window shown at a whole scale above 1 keeps its renderer, which scales
-  // each frame and maps mouse positions back; the surface path draws 1:1.
-  const bool scaled = !w->fullscreen && State().windowScale > 1;
-  const int wanted = scaled ? 0 : PresentationWanted();
+  // Scaled and resized windows take the same path as unscaled ones: the
+  // window surface scales them as it does full screen.
+  const int wanted = PresentationWanted();
   if (wanted == 1) {
     w->useSurface = true;
   } else {

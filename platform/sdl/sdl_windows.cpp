@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -107,6 +108,17 @@ void HandleWindowEvent(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_EXPOSED:
       if (w->presented) ShowTexture(w);
       break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+      if (w->fullscreen) break;  // full screen keeps scaling to the display
+      ApplyWindowScale(w);
+      const bool maximized = (SDL_GetWindowFlags(w->window) & SDL_WINDOW_MAXIMIZED) != 0;
+      PostMessageA(w->handle, WM_SIZE, maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                   PackPoint(e.data1, e.data2));
+      // The next frame fills the new window surface; until then the old
+      // frame is shown again where it can be.
+      if (w->presented && !w->useSurface) ShowTexture(w);
+      break;
+    }
     default:
       break;
   }
@@ -173,7 +185,25 @@ void HandleButton(const SDL_MouseButtonEvent& e) {
                PackPoint(x, y));
 }
 
+void HandleWheel(const SDL_MouseWheelEvent& e) {
+  SdlWindow* w = WindowById(e.windowID);
+  if (w == nullptr || e.which == SDL_TOUCH_MOUSEID) return;
+  // SDL's y is positive away from the user unless the system flips it; fine
+  // wheels and touchpads give fractions of a notch.
+  float notches = e.preciseY;
+  if (e.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+  if (!std::isfinite(notches)) return;
+  const long turn = std::lround(std::clamp(notches * WHEEL_DELTA, -32768.0f, 32767.0f));
+  if (turn == 0) return;
+  int x = e.mouseX, y = e.mouseY;
+  MapToFrame(w, &x, &y);
+  const WPARAM flags = MouseFlags(SDL_GetMouseState(nullptr, nullptr));
+  PostMessageA(w->handle, WM_MOUSEWHEEL,
+               (static_cast<WPARAM>(static_cast<uint16_t>(turn)) << 16) | flags, PackPoint(x, y));
+}
+
 void HandleEvent(const SDL_Event& e) {
+  if (HandleGamepadEvent(e)) return;
   switch (e.type) {
     case SDL_WINDOWEVENT:
       HandleWindowEvent(e.window);
@@ -191,6 +221,9 @@ void HandleEvent(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       HandleButton(e.button);
+      break;
+    case SDL_MOUSEWHEEL:
+      HandleWheel(e.wheel);
       break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
@@ -215,6 +248,7 @@ bool CreateSdlWindow(SdlWindow* w) {
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (w->style & WS_POPUP) flags |= SDL_WINDOW_BORDERLESS;
   if (w->fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (!w->fullscreen && State().resizable) flags |= SDL_WINDOW_RESIZABLE;
   const int width = std::max<LONG>(1, w->client.right - w->client.left);
   const int height = std::max<LONG>(1, w->client.bottom - w->client.top);
   const int scale = w->fullscreen ? 1 : State().windowScale;
@@ -252,14 +286,18 @@ SdlWindow* WindowById(uint32_t id) {
 }
 
 void ApplyWindowScale(SdlWindow* w) {
-  if (w->renderer == nullptr || w->fullscreen) return;
-  if (State().windowScale > 1) {
-    // The logical size is the client area: the renderer scales every frame by
-    // the whole factor and maps mouse positions back into client pixels.
-    const int width = std::max<LONG>(1, w->client.right - w->client.left);
-    const int height = std::max<LONG>(1, w->client.bottom - w->client.top);
+  if (w->renderer == nullptr || w->fullscreen || w->window == nullptr) return;
+  const int width = std::max<LONG>(1, w->client.right - w->client.left);
+  const int height = std::max<LONG>(1, w->client.bottom - w->client.top);
+  int shownWidth = 0, shownHeight = 0;
+  SDL_GetWindowSize(w->window, &shownWidth, &shownHeight);
+  if (shownWidth != width || shownHeight != height) {
+    // The logical size is the client area: the renderer scales every frame
+    // (by a whole factor while one fits) and maps mouse positions back into
+    // client pixels.
     SDL_RenderSetLogicalSize(w->renderer, width, height);
-    SDL_RenderSetIntegerScale(w->renderer, SDL_TRUE);
+    const bool wholeFits = shownWidth >= width && shownHeight >= height;
+    SDL_RenderSetIntegerScale(w->renderer, wholeFits ? SDL_TRUE : SDL_FALSE);
   } else {
     SDL_RenderSetLogicalSize(w->renderer, 0, 0);
   }
@@ -482,6 +520,10 @@ void SdlBackend::SetWindowScale(int scale) {
   if (scale >= 1 && scale <= kMaxWindowScale) State().windowScale = scale;
 }
 
+void SdlBackend::SetWindowResizable(bool resizable) {
+  State().resizable = resizable;
+}
+
 void SdlBackend::WindowDestroyed(HWND window) {
   SdlState& s = State();
   auto it = s.windows.find(window);
@@ -498,6 +540,7 @@ void SdlBackend::PumpEvents() {
   if (s.quit) return;
   CloseIdleAudio();
   if (!s.videoReady) return;
+  StartGamepads();
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) HandleEvent(e);
 }

@@ -106,6 +106,18 @@ void MouseMove(int x, int y, int beforeFrame = kNow);
 enum class Button { kLeft, kRight, kMiddle };
 // WM_xBUTTONDOWN / WM_xBUTTONUP at the last mouse position.
 void MouseButton(Button button, bool down, int beforeFrame = kNow);
+// WM_MOUSEWHEEL turning `notches` (positive away from the user; fractions as
+// a fine-grained wheel sends them, in steps of 1/WHEEL_DELTA, at most about
+// 273 either way in one message) at the last mouse position.
+void MouseWheel(double notches, int beforeFrame = kNow);
+// Gamepads: pad `pad` (0 to kMaxGamepads - 1) is plugged in with the device
+// name `name`, or removed; its buttons (PAD_A ...) go down or up; an axis
+// (PAD_LEFT_X ...) moves to `value`, -1..1 for sticks, 0..1 for triggers
+// (held at the ends). Each is one WM_GAMEPAD message, as a real pad sends.
+void ConnectGamepad(int pad, const std::string& name, int beforeFrame = kNow);
+void RemoveGamepad(int pad, int beforeFrame = kNow);
+void GamepadButton(int pad, int button, bool down, int beforeFrame = kNow);
+void GamepadAxis(int pad, int axis, double value, int beforeFrame = kNow);
 // WM_SETFOCUS (gained) or WM_KILLFOCUS.
 void Focus(bool gained, int beforeFrame = kNow);
 // WM_ACTIVATEAPP with wParam 1 (active) or 0.
@@ -198,8 +210,13 @@ PictureMatch MatchesPicture(const std::string& path, Tolerance tolerance = {});
 // Window scale
 
 // The pixel scale the program last asked windows to be shown at (1 by
-// default); sim shows nothing, so it only keeps the number.
+// default), and whether it asked for resizable windows (false by default);
+// sim shows nothing, so it only keeps them.
 int WindowScale();
+bool WindowResizable();
+// WM_SIZE as a user resizing the window to `width` x `height` screen pixels
+// would send it (maximised: SIZE_MAXIMIZED).
+void Resize(int width, int height, bool maximized = false, int beforeFrame = kNow);
 
 // ---------------------------------------------------------------------------
 // Records

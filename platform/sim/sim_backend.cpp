@@ -35,6 +35,7 @@ class SimBackend final : public Backend {
   }
 
   void SetWindowScale(int scale) override { State().windowScale = scale; }
+  void SetWindowResizable(bool resizable) override { State().resizable = resizable; }
   double Seconds() override { return ReadSimClock(); }
 
   void PumpEvents() override {
@@ -94,6 +95,10 @@ bool Select() {
 
 int WindowScale() {
   return State().windowScale;
+}
+
+bool WindowResizable() {
+  return State().resizable;
 }
 
 void Reset() {

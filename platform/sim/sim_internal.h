@@ -23,6 +23,7 @@ struct ScriptedMessage {
   int beforeFrame;
   bool moves;  // a WM_MOVE: the client origin follows before it is posted
   int x, y;
+  std::string padName = {};  // WM_GAMEPADADDED: the name given before it is posted
 };
 
 // A failure rule for one operation.
@@ -58,6 +59,7 @@ struct SimState {
   double clock = 0;
   double frameStep = 1.0 / 60;
   int windowScale = 1;  // as the program last asked for it
+  bool resizable = false;
 
   // A scripted recording: the clock readings of each frame, taken in order,
   // the back-buffer size it asks for, and why it was refused at start.

@@ -1,6 +1,7 @@
 // Sim input: the script of window messages for the main window, the frame
 // count with the scripted close, and the foreground window.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/backend.h"
@@ -83,6 +84,40 @@ void MouseButton(Button button, bool down, int beforeFrame) {
   Add(message, s.buttonsHeld, PackPoint(s.mouseX, s.mouseY), beforeFrame);
 }
 
+void MouseWheel(double notches, int beforeFrame) {
+  SimState& s = State();
+  const double units = std::clamp(notches * WHEEL_DELTA, -32768.0, 32767.0);
+  const auto turn = static_cast<int16_t>(std::lround(units));
+  const WPARAM wParam = (static_cast<WPARAM>(static_cast<uint16_t>(turn)) << 16) | s.buttonsHeld;
+  Add(WM_MOUSEWHEEL, wParam, PackPoint(s.mouseX, s.mouseY), beforeFrame);
+}
+
+void ConnectGamepad(int pad, const std::string& name, int beforeFrame) {
+  ScriptedMessage m{WM_GAMEPADADDED, static_cast<WPARAM>(pad), 0, beforeFrame, false, 0, 0};
+  m.padName = name;
+  State().script.push_back(std::move(m));
+}
+
+void RemoveGamepad(int pad, int beforeFrame) {
+  Add(WM_GAMEPADREMOVED, static_cast<WPARAM>(pad), 0, beforeFrame);
+}
+
+void GamepadButton(int pad, int button, bool down, int beforeFrame) {
+  const WPARAM which = static_cast<WPARAM>(pad) << 8 | (static_cast<WPARAM>(button) & 0xFFu);
+  Add(WM_GAMEPADBUTTON, which, down ? 1 : 0, beforeFrame);
+}
+
+void GamepadAxis(int pad, int axis, double value, int beforeFrame) {
+  const WPARAM which = static_cast<WPARAM>(pad) << 8 | (static_cast<WPARAM>(axis) & 0xFFu);
+  const double low = axis >= PAD_LEFT_TRIGGER ? 0.0 : -1.0;
+  const double held = std::isnan(value) ? 0.0 : std::clamp(value, low, 1.0);
+  Add(WM_GAMEPADAXIS, which, static_cast<LPARAM>(std::lround(held * 32767)), beforeFrame);
+}
+
+void Resize(int width, int height, bool maximized, int beforeFrame) {
+  Add(WM_SIZE, maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, PackPoint(width, height), beforeFrame);
+}
+
 void Focus(bool gained, int beforeFrame) {
   Add(gained ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0, beforeFrame);
 }
@@ -111,6 +146,7 @@ void DeliverDueMessages() {
   s.script.erase(s.script.begin(), firstLater);
   for (const ScriptedMessage& m : now) {
     if (m.moves) NoteWindowMoved(main, m.x, m.y);
+    if (m.message == WM_GAMEPADADDED) SetGamepadName(static_cast<int>(m.wParam), m.padName.c_str());
     PostMessageA(main, m.message, m.wParam, m.lParam);
   }
   if (s.stopAfter > 0 && !s.stopPosted && s.framesRun >= s.stopAfter) {

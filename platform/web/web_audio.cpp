@@ -20,8 +20,10 @@
 //
 // The page reaches the output as Module.zorvoAudio: {context, node, analyser,
 // mode ("shared", "messages" or "script"), underruns (quanta the worklet
-// played short), idle (asleep)}; the analyser sits between the node and the
-// speakers, for level meters.
+// played short), idle (asleep), peak}; the analyser sits between the node and
+// the speakers, for level meters, and `peak` is the largest level (0 to 1) of
+// any sample mixed since the page last set it to 0: a record that misses no
+// sample however late the page looks.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -50,7 +52,7 @@ EM_JS(int, zorvo_open_audio, (int scriptFrames, int ringFrames, int requestFrame
     analyser.fftSize = 2048;
     analyser.connect(context.destination);
     var audio = { context: context, node: null, analyser: analyser, mode: "", underruns: 0,
-                  idle: false, wake: null };
+                  idle: false, wake: null, peak: 0 };
     var sleep = function() {
       audio.idle = true;
       context.suspend();
@@ -58,7 +60,15 @@ EM_JS(int, zorvo_open_audio, (int scriptFrames, int ringFrames, int requestFrame
     // Mixed frames, interleaved, or null once the output is closed.
     var mix = function(frames) {
       var at = Module._zorvo_web_mix(frames);
-      return at ? HEAP16.subarray(at >> 1, (at >> 1) + frames * 2) : null;
+      if (!at) return null;
+      var samples = HEAP16.subarray(at >> 1, (at >> 1) + frames * 2);
+      var peak = 0;
+      for (var i = 0; i < samples.length; ++i) {
+        var v = samples[i] < 0 ? -samples[i] : samples[i];
+        if (v > peak) peak = v;
+      }
+      if (peak / 32768 > audio.peak) audio.peak = peak / 32768;
+      return samples;
     };
     var scriptOutput = function() {
       var node = context.createScriptProcessor(scriptFrames, 0, 2);

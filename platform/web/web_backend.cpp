@@ -18,6 +18,7 @@ constexpr int kMinDesktopHeight = 1080;
 // clang-format off
 EM_JS(int, zorvo_screen_width, (), { return (window.screen && screen.width) | 0; });
 EM_JS(int, zorvo_screen_height, (), { return (window.screen && screen.height) | 0; });
+EM_JS(int, zorvo_persistent_ready, (), { return Module.zorvoPersistent ? 1 : 0; });
 // clang-format on
 
 }  // namespace
@@ -33,6 +34,16 @@ ScreenInfo WebBackend::Screen() {
   const int width = std::clamp(zorvo_screen_width(), kMinDesktopWidth, 16384);
   const int height = std::clamp(zorvo_screen_height(), kMinDesktopHeight, 16384);
   return {width, height, 16};
+}
+
+// The page's data files are preloaded at the root of its file system.
+std::string WebBackend::ProgramFolder() {
+  return "/";
+}
+
+// platform/web/persistent.js mounts the page's persistent storage before main.
+std::string WebBackend::UserDataFolder() {
+  return zorvo_persistent_ready() != 0 ? "/persistent/" : "";
 }
 
 std::unique_ptr<Backend> CreateBackend() {

@@ -13,6 +13,7 @@
 //   web_backend.cpp      the state, the screen, the factory
 //   web_windows.cpp      the canvas window, keyboard, mouse, focus, visibility
 //   web_present.cpp      surfaces, full screen, expansion onto the canvas
+//   web_gamepads.cpp     the Gamepad API to gamepad messages
 //   web_audio.cpp        the sound output
 //   web_message_box.cpp  modal message boxes
 //   web_text.cpp         the font of the shared text rasteriser
@@ -47,6 +48,7 @@ struct WebState {
   int canvasWidth = 0;        // the canvas's size in pixels
   int canvasHeight = 0;
   int scale = 1;                 // CSS pixels per canvas pixel of windows shown from now on
+  bool resizable = false;        // windows shown from now on follow the page's size
   std::vector<uint32_t> rgba;    // one frame in canvas byte order (R, G, B, A)
   std::vector<uint32_t> expand;  // 16-bit pixel -> RGBA, for `expandMasks`
   uint32_t expandMasks[3] = {0, 0, 0};
@@ -71,8 +73,17 @@ class WebBackend final : public Backend {
   void WindowShown(HWND window, int showCommand) override;
   void WindowTitleChanged(HWND window, const char* title) override;
   void SetWindowScale(int scale) override;
+  void SetWindowResizable(bool resizable) override;
   void WindowDestroyed(HWND window) override;
   HWND ForegroundWindow() override;
+
+  // web_backend.cpp
+  std::string ProgramFolder() override;
+  std::string UserDataFolder() override;
+
+  // web_gamepads.cpp
+  void PumpEvents() override;
+  void QueueEmpty() override;
 
   // web_present.cpp
   HRESULT SetCooperativeLevel(HWND window, DWORD flags) override;
@@ -96,6 +107,9 @@ class WebBackend final : public Backend {
 
 // The backend's state (one per process).
 WebState& State();
+
+// Reads the page's gamepads, once per loop pass, and posts what changed.
+void PollGamepads();
 
 // Registers the HTML5 input, focus and visibility callbacks, once.
 void ListenForInput();

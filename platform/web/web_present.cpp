@@ -26,11 +26,28 @@ constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 // Internal helpers
 
 // clang-format off
-EM_JS(void, zorvo_size_canvas, (int width, int height, int scale), {
+// A resizable canvas follows the page's size: the largest whole multiple of
+// its pixels that fits beside what is above it, or scaled down (aspect kept)
+// when not even one does.
+EM_JS(void, zorvo_size_canvas, (int width, int height, int scale, int resizable), {
   var c = Module.canvas;
   if (!c) return;
   if (c.width != width || c.height != height) { c.width = width; c.height = height; }
-  c.style.width = scale > 1 ? width * scale + "px" : "";
+  Module.zorvoFitCanvas = resizable ? function() {
+    var top = c.getBoundingClientRect().top + window.scrollY;
+    var room = Math.min(document.documentElement.clientWidth / c.width,
+                        (window.innerHeight - top) / c.height);
+    var factor = room >= 1 ? Math.floor(room) : Math.max(room, 0.1);
+    c.style.width = Math.floor(c.width * factor) + "px";
+  } : null;
+  if (resizable && !Module.zorvoFitListening) {
+    Module.zorvoFitListening = true;
+    window.addEventListener("resize", function() {
+      if (Module.zorvoFitCanvas) Module.zorvoFitCanvas();
+    });
+  }
+  if (Module.zorvoFitCanvas) Module.zorvoFitCanvas();
+  else c.style.width = scale > 1 ? width * scale + "px" : "";
 });
 
 // Puts `width` x `height` RGBA pixels at `pixels` onto the canvas.
@@ -130,7 +147,7 @@ void SizeCanvas(int width, int height) {
   if (s.canvasWidth == width && s.canvasHeight == height) return;
   s.canvasWidth = width;
   s.canvasHeight = height;
-  zorvo_size_canvas(width, height, s.scale);
+  zorvo_size_canvas(width, height, s.scale, s.resizable && !s.canvas.fullscreen ? 1 : 0);
 }
 
 void BuildRgbaTable(std::vector<uint32_t>* table, uint32_t redMask, uint32_t greenMask,

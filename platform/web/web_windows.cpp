@@ -1,10 +1,11 @@
 // Windows and messages of the web backend: the canvas as the shown window,
-// HTML5 keyboard, mouse, touch, focus and visibility events turned into the window
+// HTML5 keyboard, mouse, wheel, touch, focus and visibility events turned into the window
 // messages the window procedure expects, and the foreground window.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -219,6 +220,27 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
   return EM_FALSE;
 }
 
+// Page pixels, lines and pages per wheel notch, by DOM deltaMode.
+constexpr double kDeltaPerNotch[] = {100.0, 3.0, 1.0};
+
+EM_BOOL OnWheel(int, const EmscriptenWheelEvent* e, void*) {
+  HWND w = CanvasWindowHandle();
+  if (w == nullptr) return EM_FALSE;
+  int xy[2] = {0, 0};
+  if (zorvo_canvas_point(e->mouse.clientX, e->mouse.clientY, xy) == 0) return EM_FALSE;
+  const double perNotch = kDeltaPerNotch[e->deltaMode < 3 ? e->deltaMode : 0];
+  // The page's deltaY grows towards the user; notches count away from them.
+  const double units = -e->deltaY / perNotch * WHEEL_DELTA;
+  if (!(units > -32768.5 && units < 32767.5)) return EM_TRUE;  // absurd or not a number
+  const long turn = std::lround(units);
+  if (turn != 0) {
+    const WPARAM wParam = (static_cast<WPARAM>(static_cast<uint16_t>(turn)) << 16) |
+                          MouseFlags(e->mouse);
+    PostMessageA(w, WM_MOUSEWHEEL, wParam, PackPoint(xy[0], xy[1]));
+  }
+  return EM_TRUE;  // the wheel over the canvas does not scroll the page
+}
+
 EM_BOOL OnFocusChange(int, const EmscriptenFocusEvent*, void*) {
   UpdateActivation();
   return EM_FALSE;
@@ -244,6 +266,7 @@ void ListenForInput() {
   emscripten_set_mousedown_callback(page, nullptr, EM_TRUE, OnMouse);
   emscripten_set_mouseup_callback(page, nullptr, EM_TRUE, OnMouse);
   emscripten_set_mousemove_callback(page, nullptr, EM_TRUE, OnMouse);
+  emscripten_set_wheel_callback(page, nullptr, EM_TRUE, OnWheel);
   emscripten_set_touchstart_callback(page, nullptr, EM_TRUE, OnTouch);
   emscripten_set_touchmove_callback(page, nullptr, EM_TRUE, OnTouch);
   emscripten_set_touchend_callback(page, nullptr, EM_TRUE, OnTouch);
@@ -362,6 +385,11 @@ void WebBackend::WindowTitleChanged(HWND window, const char* title) {
 // positions are mapped back to canvas pixels whatever the CSS size.
 void WebBackend::SetWindowScale(int scale) {
   State().scale = std::clamp(scale, 1, kMaxWindowScale);
+}
+
+// The canvas of a resizable window is sized to the page (see SizeCanvas).
+void WebBackend::SetWindowResizable(bool resizable) {
+  State().resizable = resizable;
 }
 
 void WebBackend::WindowDestroyed(HWND window) {

@@ -286,8 +286,7 @@ TEST_F(DotfieldSim, RefusedLockReportsAndSkipsThatFramesDrawing) {
   EXPECT_EQ(frameCount, 3);
   ASSERT_EQ(sim::MessageBoxes().size(), 1u);
   EXPECT_EQ(sim::MessageBoxes()[0].caption, "Zorvo");
-  // Code 20 has no texts of its own: the report uses the unregistered ones.
-  EXPECT_NE(ReadFile("debug.txt").find("Zorvo Error: UNREGISTERED"), std::string::npos);
+  EXPECT_NE(ReadFile("debug.txt").find("Zorvo Error: LOCK_FAILED"), std::string::npos);
   EXPECT_EQ(Zorvo.status, LOCK_FAILED);
 }
 

@@ -45,6 +45,10 @@ inline ExpectedTexts TextsOf(int code) {
       return {"Error: FRONTSURFACE_FAILED (Unable to create primary surface)", kDirectXHelp};
     case 17:
       return {"Error: BACKSURFACE_FAILED (Unable to create secondary surface)", kDirectXHelp};
+    case 20:
+      return {"Error: LOCK_FAILED (Unable to lock the back buffer)",
+              "Zorvo could not lock the back buffer to draw the frame. Frames are skipped until "
+              "the back buffer can be locked again; this is reported once per kind of failure."};
     case 21:
       return {"Error: REQSIZE_FAILED (Requested size too large)",
               "The requested game size must be smaller than the current screen settings. Reduce "
@@ -99,18 +103,25 @@ inline ExpectedTexts TextsOf(int code) {
               "Purpose of image on load does not match its use. Images loaded with DRAW_ALPHA "
               "must be drawn with DrawAlpha. Images loaded with DRAW_MASKED must be drawn with "
               "DrawMasked. Etc."};
+    case 34:
+      return {"Error: SCREENDC_FAILED (Unable to read the screen depth)", kWindowHelp};
     default:
       return {"Error: UNREGISTERED", "Unregistered error with Zorvo. Please report."};
   }
 }
 
-inline std::string BoxTextOf(int code) {
+// The box of `code`; a report of a failed platform call names it last.
+inline std::string BoxTextOf(int code, const std::string& failedCall = "") {
   const ExpectedTexts texts = TextsOf(code);
-  return "Unable to start Zorvo.\n\n" + texts.name + "\n\n" + texts.explanation;
+  std::string text = "Unable to start Zorvo.\n\n" + texts.name + "\n\n" + texts.explanation;
+  if (!failedCall.empty()) text += "\n\nThe call that failed: " + failedCall + ".";
+  return text;
 }
 
-inline std::string LogEntryOf(int code) {
-  return "Zorvo " + TextsOf(code).name + "\n  ";
+inline std::string LogEntryOf(int code, const std::string& failedCall = "") {
+  std::string entry = "Zorvo " + TextsOf(code).name + "\n  ";
+  if (!failedCall.empty()) entry += "Zorvo The call that failed: " + failedCall + "\n  ";
+  return entry;
 }
 
 }  // namespace display_test

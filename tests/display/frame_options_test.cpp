@@ -192,6 +192,37 @@ TEST_F(FrameOptionsTest, TheEnvironmentAndTheDesktopSettleTheScale) {
   }
 }
 
+TEST_F(FrameOptionsTest, ResizableReachesTheBackendFromTheCallOrTheEnvironment) {
+  struct Case {
+    const char* environment;  // null: unset
+    bool asked;
+    bool windowed;
+    bool expected;
+  };
+  const Case cases[] = {
+      {nullptr, false, true, false}, {nullptr, true, true, true},  // the call
+      {"1", false, true, true},      {"0", true, true, false},     // the environment wins
+      {"yes", true, true, true},                                   // a bad value is ignored
+      {nullptr, true, false, false},                               // full screen: never
+  };
+  for (const Case& c : cases) {
+    Restart();
+    if (c.environment != nullptr) {
+      setenv("ZORVO_RESIZABLE", c.environment, 1);
+    } else {
+      unsetenv("ZORVO_RESIZABLE");
+    }
+    ASSERT_TRUE(Zorvo.SetResizable(c.asked));
+    Start(c.windowed ? 0 : 1, 320, 200);
+    const std::string name = c.environment != nullptr ? c.environment : "unset";
+    EXPECT_EQ(sim::WindowResizable(), c.expected) << name;
+    EXPECT_FALSE(Zorvo.SetResizable(!c.asked)) << name;  // too late
+    EXPECT_EQ(Log().find("ZORVO_RESIZABLE is neither") != std::string::npos,
+              c.environment != nullptr && std::string(c.environment) == "yes")
+        << name;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Colour words
 

@@ -120,17 +120,21 @@ TEST_F(InputTest, FocusAndActivationGatePresentation) {
   EXPECT_EQ(sim::PresentCount(), 4);  // the one from WM_SETFOCUS included
 }
 
-TEST_F(InputTest, FocusIsIgnoredWhileAnErrorIsSetButActivationIsNot) {
+TEST_F(InputTest, FocusRestartsPresentationAfterAReportedErrorButNotBeforeStartUp) {
+  // Before start-up has completed there is nothing to present.
+  WindowProc(nullptr, WM_SETFOCUS, 0, 0);
+  EXPECT_EQ(Zorvo.active, 0);
+
   sim::Focus(false, 2);
   sim::Focus(true, 3);
-  sim::Activate(true, 4);
   std::vector<int> active;
-  RunFrames(4, [&](int frame) {
+  RunFrames(3, [&](int frame) {
     if (frame == 2) Zorvo.status = IMAGEUSE_FAILED;
     active.push_back(Zorvo.active);
   });
-  EXPECT_EQ(active, (std::vector<int>{1, 0, 0, 1}));
-  EXPECT_EQ(sim::PresentCount(), 0);
+  // The program goes on after a report, and so does presentation.
+  EXPECT_EQ(active, (std::vector<int>{1, 0, 1}));
+  EXPECT_EQ(sim::PresentCount(), 1);  // the one from WM_SETFOCUS
 }
 
 TEST_F(InputTest, MovesUpdateTheCopyPosition) {

@@ -2,6 +2,7 @@
 // branch, the clip rectangle and text.
 #include <cstring>
 
+#include "draw/image.h"
 #include "tests/display/display_fixture.h"
 #include "tests/display/expected_texts.h"
 
@@ -199,28 +200,55 @@ TEST_F(PresentTest, FullScreenFlipsAndRestoresALostFrontSilently) {
   EXPECT_EQ(sim::PresentCount(), 2);
 }
 
-TEST_F(PresentTest, FailedLockReportsCode20WithTheUnregisteredTexts) {
+TEST_F(PresentTest, FailedLockIsReportedOncePerKindWithItsOwnTexts) {
   Start(0, 320, 200);
-  sim::FailOperation("Lock", DDERR_SURFACEBUSY, 2);
-  EXPECT_FALSE(Zorvo.LockScreen());
-  EXPECT_FALSE(Zorvo.LockScreen());
+  sim::FailOperation("Lock", DDERR_SURFACEBUSY, 3);
+  for (int frame = 0; frame < 3; ++frame) EXPECT_FALSE(Zorvo.LockScreen());
   EXPECT_EQ(Zorvo.status, LOCK_FAILED);
-  ASSERT_EQ(sim::MessageBoxes().size(), 2u);
-  EXPECT_EQ(sim::MessageBoxes()[1].text, BoxTextOf(20));
-  EXPECT_EQ(sim::MessageBoxes()[1].caption, "Zorvo");
-  EXPECT_EQ(Occurrences(Log(), "Zorvo Error: UNREGISTERED\n"), 2);
+  ASSERT_EQ(sim::MessageBoxes().size(), 1u);
+  EXPECT_EQ(sim::MessageBoxes()[0].text, BoxTextOf(LOCK_FAILED, "Lock"));
+  EXPECT_EQ(sim::MessageBoxes()[0].caption, "Zorvo");
+  const std::string log = Log();
+  EXPECT_EQ(Occurrences(log, LogEntryOf(LOCK_FAILED, "Lock")), 1) << log;
+  EXPECT_EQ(Occurrences(log, "Zorvo Lock returned 0x887601AE; reported once.\n"), 1) << log;
   EXPECT_TRUE(Zorvo.LockScreen());
   Zorvo.UnlockScreen();
+  // Another kind of failure has its own report.
+  sim::FailOperation("Lock", DDERR_GENERIC, 2);
+  EXPECT_FALSE(Zorvo.LockScreen());
+  EXPECT_FALSE(Zorvo.LockScreen());
+  EXPECT_EQ(sim::MessageBoxes().size(), 2u);
 }
 
-TEST_F(PresentTest, ScreenCallsBeforeStartUpAreRefusedSafely) {
-  EXPECT_FALSE(Zorvo.LockScreen());
-  EXPECT_EQ(Zorvo.status, LOCK_FAILED);
-  Zorvo.ClearScreen();
-  EXPECT_TRUE(Zorvo.UnlockScreen());
-  Zorvo.active = 1;
-  EXPECT_EQ(Zorvo.ViewUpdate(), 1);
-  EXPECT_EQ(Zorvo.DrawText(0, 0, "x"), 0);
+TEST_F(PresentTest, EveryScreenCallBeforeStartUpOrAfterCleanUpDoesNothing) {
+  Image image;
+  image.Create(4, 4, IMAGE_16);
+  image.purpose = DRAW_PLAIN;
+  for (const char* when : {"before start-up", "after clean-up"}) {
+    SCOPED_TRACE(when);
+    if (std::strcmp(when, "after clean-up") == 0) {
+      Restart();
+      Start(0, 320, 200);
+      ASSERT_TRUE(Zorvo.LockScreen());  // a screen address that CleanUp must forget
+      Zorvo.CleanUp();
+    }
+    EXPECT_FALSE(Zorvo.LockScreen());
+    EXPECT_EQ(Zorvo.status, LOCK_FAILED);
+    Zorvo.ClearScreen();
+    EXPECT_EQ(Zorvo.DrawPixel(1, 1, 31, 31, 31), 0);
+    EXPECT_EQ(Zorvo.DrawPlain(0, 0, &image), 0);
+    image.purpose = DRAW_MASKED;
+    EXPECT_EQ(Zorvo.DrawMasked(0, 0, &image), 0);
+    image.purpose = DRAW_PLAIN;
+    EXPECT_EQ(Zorvo.DrawTiled(0, 0, &image), 0);
+    Zorvo.FillBox(0, 0, 10, 10, 31, 31, 31);
+    EXPECT_TRUE(Zorvo.UnlockScreen());
+    Zorvo.active = 1;
+    EXPECT_EQ(Zorvo.ViewUpdate(), 0);
+    EXPECT_EQ(Zorvo.DrawText(0, 0, "x"), 0);
+    EXPECT_TRUE(sim::MessageBoxes().empty());
+    EXPECT_EQ(Occurrences(Log(), "There is no screen to draw on"), 1) << Log();
+  }
 }
 
 TEST_F(PresentTest, SetClipStoresAnyRectangle) {

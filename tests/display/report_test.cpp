@@ -1,4 +1,5 @@
 // Status reports: the box and log entry of every code.
+#include "core/status_report.h"
 #include "tests/display/display_fixture.h"
 #include "tests/display/expected_texts.h"
 
@@ -11,8 +12,8 @@ using ReportTest = DisplayTest;
 
 TEST_F(ReportTest, EveryCodeShowsItsTextsAndLogsItsName) {
   std::vector<int> codes;
-  for (int code = 0; code <= 33; ++code) codes.push_back(code);
-  codes.insert(codes.end(), {-1, 34, 1000});
+  for (int code = 0; code <= 34; ++code) codes.push_back(code);
+  codes.insert(codes.end(), {-1, 35, 1000});
   for (int code : codes) {
     SCOPED_TRACE(code);
     debugLog.Open("debug.txt");
@@ -31,15 +32,25 @@ TEST_F(ReportTest, EveryCodeShowsItsTextsAndLogsItsName) {
 }
 
 TEST_F(ReportTest, CodesWithoutTextsAreUnregistered) {
-  for (int code : {2, 4, 19, 20, -7, 34}) {
+  for (int code : {2, 4, 19, -7, 35}) {
     EXPECT_EQ(TextsOf(code).name, "Error: UNREGISTERED");
   }
-  Zorvo.status = LOCK_FAILED;
+  Zorvo.status = READY;
   Zorvo.ReportError();
   EXPECT_EQ(sim::MessageBoxes().back().text,
             "Unable to start Zorvo.\n\nError: UNREGISTERED\n\nUnregistered error with Zorvo. "
             "Please report.");
   EXPECT_EQ(Log(), "Zorvo Error: UNREGISTERED\n  ");
+}
+
+TEST_F(ReportTest, EveryFailureThatCanBeReportedHasItsOwnTexts) {
+  // The failures of start-up and of the frame: none is reported as unregistered.
+  for (int code = INITCLASS_FAILED; code <= SCREENDC_FAILED; ++code) {
+    if (code < READY && code % 2 == 0) continue;  // the steps' success codes
+    if (code == READY) continue;
+    SCOPED_TRACE(code);
+    EXPECT_STRNE(StatusName(code), "Error: UNREGISTERED");
+  }
 }
 
 TEST_F(ReportTest, ReportingTwiceShowsTwoBoxesAndWritesTwoEntries) {

@@ -20,6 +20,7 @@ struct StartupFailure {
   int xres, yres;
   std::function<void()> arrange;
   int code;
+  const char* call;  // the platform call the report names; "" when none
 };
 
 void PrintTo(const StartupFailure& failure, std::ostream* out) {
@@ -47,49 +48,59 @@ TEST_P(StartupFailureTest, ReportsItsOwnCodeAndEndsWithMinusOne) {
   EXPECT_EQ(testing_support::frameCalls, 0);
   ASSERT_EQ(sim::MessageBoxes().size(), 1u);
   const sim::MessageBoxRecord& box = sim::MessageBoxes()[0];
-  EXPECT_EQ(box.text, BoxTextOf(failure.code));
+  EXPECT_EQ(box.text, BoxTextOf(failure.code, failure.call));
   EXPECT_EQ(box.caption, "Zorvo");
   EXPECT_EQ(box.owner, nullptr);
   EXPECT_EQ(box.type, MB_OK);
   const std::string log = Log();
   EXPECT_EQ(log.rfind(kStarted, 0), 0u) << log;
-  EXPECT_TRUE(EndsWith(log, "  " + LogEntryOf(failure.code))) << log;
+  EXPECT_TRUE(EndsWith(log, "  " + LogEntryOf(failure.code, failure.call))) << log;
   EXPECT_EQ(Occurrences(log, "Initialization finished OK"), 0);
 }
 
 const StartupFailure kFailures[] = {
-    {"ClassNotRegistered", 0, 800, 400, [] { sim::FailOperation("RegisterClassA", E_FAIL); }, 1},
-    {"TemporaryWindow", 0, 800, 400, [] { sim::FailOperation("CreateWindowExA", E_FAIL); }, 3},
-    {"MainWindow", 0, 800, 400, [] { sim::FailOperation("CreateWindowExA", E_FAIL, 1, 1); }, 5},
-    {"UpdateWindow", 0, 800, 400, [] { sim::FailOperation("UpdateWindow", E_FAIL); }, 7},
+    {"ClassNotRegistered", 0, 800, 400, [] { sim::FailOperation("RegisterClassA", E_FAIL); }, 1,
+     "RegisterClassA"},
+    {"TemporaryWindow", 0, 800, 400, [] { sim::FailOperation("CreateWindowExA", E_FAIL); }, 3,
+     "CreateWindowExA"},
+    {"MainWindow", 0, 800, 400, [] { sim::FailOperation("CreateWindowExA", E_FAIL, 1, 1); }, 5,
+     "CreateWindowExA"},
+    {"UpdateWindow", 0, 800, 400, [] { sim::FailOperation("UpdateWindow", E_FAIL); }, 7,
+     "UpdateWindow"},
     {"DrawDevice", 0, 800, 400,
-     [] { sim::FailOperation("DirectDrawCreate", DDERR_NODIRECTDRAWHW); }, 9},
+     [] { sim::FailOperation("DirectDrawCreate", DDERR_NODIRECTDRAWHW); }, 9, "DirectDrawCreate"},
     {"CooperativeLevel", 1, 640, 480,
-     [] { sim::FailOperation("DirectDraw.SetCooperativeLevel", DDERR_HWNDALREADYSET); }, 11},
+     [] { sim::FailOperation("DirectDraw.SetCooperativeLevel", DDERR_HWNDALREADYSET); }, 11,
+     "DirectDraw.SetCooperativeLevel"},
     {"DisplayMode", 1, 640, 480, [] { sim::FailOperation("SetDisplayMode", DDERR_INVALIDMODE); },
-     13},
+     13, "SetDisplayMode"},
     {"WindowedPrimaryTwice", 0, 800, 400,
-     [] { sim::FailOperation("CreateSurface", DDERR_OUTOFVIDEOMEMORY, 2); }, 15},
+     [] { sim::FailOperation("CreateSurface", DDERR_OUTOFVIDEOMEMORY, 2); }, 15, "CreateSurface"},
     {"WindowedBackTwice", 0, 800, 400,
-     [] { sim::FailOperation("CreateSurface", DDERR_OUTOFMEMORY, 2, 1); }, 17},
+     [] { sim::FailOperation("CreateSurface", DDERR_OUTOFMEMORY, 2, 1); }, 17, "CreateSurface"},
     {"FullScreenBackNotAttached", 1, 640, 480,
-     [] { sim::FailOperation("GetAttachedSurface", DDERR_SURFACENOTATTACHED); }, 17},
+     [] { sim::FailOperation("GetAttachedSurface", DDERR_SURFACENOTATTACHED); }, 17,
+     "GetAttachedSurface"},
     // The back buffer's description is the only source of its geometry; the
     // primary's (the desktop's, much larger) must not stand in for it.
     {"WindowedBackDescription", 0, 320, 240,
-     [] { sim::FailOperation("GetSurfaceDesc", DDERR_SURFACELOST, 1, 1); }, 17},
+     [] { sim::FailOperation("GetSurfaceDesc", DDERR_SURFACELOST, 1, 1); }, 17, "GetSurfaceDesc"},
     {"FullScreenBackDescription", 1, 320, 240,
-     [] { sim::FailOperation("GetSurfaceDesc", DDERR_GENERIC, 1, 1); }, 17},
+     [] { sim::FailOperation("GetSurfaceDesc", DDERR_GENERIC, 1, 1); }, 17, "GetSurfaceDesc"},
     // 400 rows of 8 MiB do not fit 32-bit offsets: refused, never wrapped.
-    {"AbsurdRowPitch", 0, 800, 400, [] { sim::SetRowPitch(800, 8 << 20); }, 17},
-    {"OneColumnWiderThanDesktop", 0, 1025, 768, [] {}, 21},
-    {"OneRowTallerThanDesktop", 0, 1024, 769, [] {}, 21},
-    {"Depth24", 0, 800, 400, [] { sim::SetScreen(1024, 768, 24); }, 22},
-    {"Depth32FullScreen", 1, 640, 480, [] { sim::SetScreen(1024, 768, 32); }, 22},
+    {"AbsurdRowPitch", 0, 800, 400, [] { sim::SetRowPitch(800, 8 << 20); }, 17, "CreateSurface"},
+    {"OneColumnWiderThanDesktop", 0, 1025, 768, [] {}, 21, ""},
+    {"OneRowTallerThanDesktop", 0, 1024, 769, [] {}, 21, ""},
+    {"Depth24", 0, 800, 400, [] { sim::SetScreen(1024, 768, 24); }, 22, ""},
+    {"Depth32FullScreen", 1, 640, 480, [] { sim::SetScreen(1024, 768, 32); }, 22, ""},
     {"NoSoundDevice", 0, 800, 400, [] { sim::FailOperation("DirectSoundCreate", DSERR_NODRIVER); },
-     23},
+     23, "DirectSoundCreate"},
+    {"ScreenDeviceContext", 0, 800, 400, [] { sim::FailOperation("GetDC", E_FAIL); }, 34, "GetDC"},
+    {"ShowWindowTwice", 0, 800, 400, [] { sim::FailOperation("ShowWindow", E_FAIL, 2); }, 7,
+     "ShowWindow"},
     {"SoundCooperativeLevel", 0, 800, 400,
-     [] { sim::FailOperation("DirectSound.SetCooperativeLevel", DSERR_INVALIDPARAM); }, 24},
+     [] { sim::FailOperation("DirectSound.SetCooperativeLevel", DSERR_INVALIDPARAM); }, 24,
+     "DirectSound.SetCooperativeLevel"},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryStep, StartupFailureTest, testing::ValuesIn(kFailures),

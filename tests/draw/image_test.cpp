@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "core/pixel_layout.h"
@@ -77,18 +78,27 @@ TEST_F(ImageTest, CreateWithFlagsZeroKeepsTheAlphaPlane) {
 }
 
 TEST_F(ImageTest, ImpossibleSizesMakeAnEmptyImage) {
-  const int32_t sizes[][2] = {{-1, 4}, {4, -1}, {-5, -5}, {65536, 65536}, {0x7FFFFFFF, 2}};
-  for (const auto& s : sizes) {
-    Image image(8, 8, IMAGE_16 | IMAGE_ALPHA);
-    image.Create(s[0], s[1], IMAGE_16 | IMAGE_ALPHA);
-    EXPECT_EQ(image.pixels, nullptr);
-    EXPECT_EQ(image.alpha, nullptr);
-    EXPECT_EQ(image.width, 0);
-    EXPECT_EQ(image.height, 0);
-    image.Fill(31, 63, 31);  // accepted, touches nothing
-    image.Prepare(DRAW_ALPHA);
-    EXPECT_EQ(image.pixels, nullptr);
-  }
+  // The overflow edge included: INT_MAX squared times 3 or 4 bytes does not fit
+  // 64 bits, so it must be refused before it is multiplied (UBSan checks).
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  const int32_t sizes[][2] = {{-1, 4},        {4, -1},          {-5, -5},     {65536, 65536},
+                              {kMax, 2},      {kMax, kMax},     {kMin, kMin}, {kMax, kMin},
+                              {46341, 46341}, {2, kMax / 2 + 1}};
+  for (const uint8_t flags : {uint8_t{IMAGE_16 | IMAGE_ALPHA}, uint8_t{IMAGE_24},
+                              uint8_t{IMAGE_24 | IMAGE_EXTRA}, uint8_t{IMAGE_8A}})
+    for (const auto& s : sizes) {
+      SCOPED_TRACE(testing::Message() << s[0] << " x " << s[1] << " flags " << int{flags});
+      Image image(8, 8, IMAGE_16 | IMAGE_ALPHA);
+      image.Create(s[0], s[1], flags);
+      EXPECT_EQ(image.pixels, nullptr);
+      EXPECT_EQ(image.alpha, nullptr);
+      EXPECT_EQ(image.width, 0);
+      EXPECT_EQ(image.height, 0);
+      image.Fill(31, 63, 31);  // accepted, touches nothing
+      image.Prepare(DRAW_ALPHA);
+      EXPECT_EQ(image.pixels, nullptr);
+    }
 }
 
 TEST_F(ImageTest, CreateBlankByPurpose) {

@@ -103,7 +103,7 @@ TEST_F(Screenshot, LeavesTheBackBufferUnlockedAndUsable) {
   EXPECT_TRUE(sim::MessageBoxes().empty());
 }
 
-TEST_F(Screenshot, RefusesWithoutWritingOrReporting) {
+TEST_F(Screenshot, RefusesWithoutWritingOrReportingABox) {
   // Before start-up there is no back buffer.
   EXPECT_FALSE(SaveScreenshot("early.tif"));
   EXPECT_TRUE(testing_support::ReadFile("early.tif").empty());
@@ -111,8 +111,15 @@ TEST_F(Screenshot, RefusesWithoutWritingOrReporting) {
   StartWith(4, 4, {});
   EXPECT_FALSE(SaveScreenshot(nullptr));
   EXPECT_FALSE(SaveScreenshot(""));
-  // A folder that does not exist: refused, the process goes on.
-  EXPECT_FALSE(SaveScreenshot("no-such-folder/shot.tif"));
+  // A folder that does not exist, or a full disk: refused with the writer's
+  // line, and the process goes on.
+  for (const char* path : {"no-such-folder/shot.tif", "/dev/full"}) {
+    SCOPED_TRACE(path);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(SaveScreenshot(path));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("SaveTiff: Unable to"),
+              std::string::npos);
+  }
 
   // Still locked by the application.
   ASSERT_TRUE(Zorvo.LockScreen());

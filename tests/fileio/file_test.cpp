@@ -1,7 +1,9 @@
 #include "fileio/file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -60,14 +62,46 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{FILE_READ, true,
                   "File::Open: Must open in SEQUENTIAL or RANDOM access mode.\n"}));
 
-TEST_F(FileTest, StdioOpenFailureAfterTheChecksIsFatal) {
-  EXPECT_EXIT(
-      {
-        File file;
-        file.Open("no-such-dir/out.bin", FILE_WRITE | FILE_AUTOCREATE | RANDOM);
-      },
-      ::testing::ExitedWithCode(255), "");
-  EXPECT_NE(Log().find("File::Open: Unable to open file (reason unknown)\n"), std::string::npos);
+TEST_F(FileTest, AStreamThatCannotBeOpenedIsAFailureNotTheEnd) {
+  ASSERT_EQ(std::system("mkdir locked && chmod 500 locked"), 0);
+  const bool root = geteuid() == 0;  // permissions do not stop root
+  const struct {
+    const char* name;
+    int32_t flags;
+    const char* reason;
+  } cases[] = {
+      {"no-such-dir/out.bin", FILE_WRITE | FILE_AUTOCREATE | RANDOM, "No such file or directory"},
+      {"no-such-dir/out.bin", FILE_APPEND | FILE_AUTOCREATE | RANDOM, "No such file or directory"},
+      {".", FILE_WRITE | FILE_AUTOCREATE | RANDOM, "Is a directory"},
+      {"locked/out.bin", FILE_WRITE | FILE_AUTOCREATE | RANDOM, "Permission denied"},
+  };
+  for (const auto& c : cases) {
+    if (root && std::string(c.reason) == "Permission denied") continue;
+    SCOPED_TRACE(c.name);
+    File file;
+    EXPECT_EQ(file.Open(c.name, c.flags), FILE_OPENERROR);
+    EXPECT_EQ(file.stream, nullptr);
+    EXPECT_EQ(file.flags, FILE_NOTOPEN);
+    EXPECT_EQ(file.Write(4, "abcd"), FILE_NOTWRITE);
+    EXPECT_NE(Log().find(std::string("File::Open: Unable to open file (") + c.reason + ")\n"),
+              std::string::npos)
+        << Log();
+  }
+}
+
+TEST_F(FileTest, WritesThatDoNotReachAFullDiskFailTheClose) {
+  File file;
+  ASSERT_EQ(file.Open("/dev/full", FILE_WRITE | RANDOM), FILE_OK);
+  file.Write(4, "abcd");  // buffered: the failure shows when it is stored
+  EXPECT_EQ(file.Close(), FILE_WRITEERROR);
+  // A file read, or written where there is room, closes cleanly.
+  ASSERT_EQ(file.Open("fine.bin", FILE_WRITE | FILE_AUTOCREATE | RANDOM), FILE_OK);
+  EXPECT_EQ(file.Write(4, "abcd"), FILE_OK);
+  EXPECT_EQ(file.Close(), FILE_OK);
+  ASSERT_EQ(file.Open("fine.bin", FILE_READ | RANDOM), FILE_OK);
+  char buffer[8];
+  EXPECT_EQ(file.Read(8, buffer), FILE_EOF);
+  EXPECT_EQ(file.Close(), FILE_OK);
 }
 
 TEST_F(FileTest, MissingFileIsNotFoundAndLogged) {

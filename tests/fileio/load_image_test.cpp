@@ -321,6 +321,20 @@ TEST_F(LoadImageTest, WhatCannotBeLoadedLeavesTheImageAsItWas) {
       EXPECT_NE(out.find(std::string("LoadImage: ") + c.name + ": "), std::string::npos) << out;
     }
   }
+  // A good file with a purpose no routine draws is refused the same way.
+  for (int purpose : {-1, 5, 99}) {
+    SCOPED_TRACE(purpose);
+    Image image;
+    image.CreateBlank(3, 2, DRAW_MASKED);
+    const Snapshot before(image);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(LoadImage("good.png", image, purpose));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(Snapshot(image) == before);
+    EXPECT_NE(out.find("LoadImage: good.png: Unknown purpose " + std::to_string(purpose)),
+              std::string::npos)
+        << out;
+  }
   // Refusals are lines, never boxes; a missing file shows none either.
   EXPECT_EQ(Boxes(), 0u);
   EXPECT_NE(ReadFile("debug.txt").find("LoadImage: missing.png: File not found."),

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <tiffio.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -169,6 +172,42 @@ TEST_F(TiffWriteTest, RefusesImagesWithout24BitPixels) {
   EXPECT_EQ(printed, "SaveTiff: Image is too large for the file layout.\n");
   EXPECT_EQ(tiff.loaded, 0);
   EXPECT_EQ(ReadFile("out.tif"), "");  // never created
+}
+
+TEST_F(TiffWriteTest, AWriteThatFailsIsReportedAndLeavesNoFileBehind) {
+  Image image;
+  Fill(image, 64, 64, 7);  // 12 KiB of rows after the 204-byte head
+  tiff.mode = TIFF_RGB;
+  tiff.bitsPerPixel = 8;
+  // A full device: every byte is refused once it is stored.
+  std::string printed;
+  EXPECT_EQ(Save("/dev/full", image, &printed), 0);
+  EXPECT_EQ(printed, "SaveTiff: Unable to write file (disk full?).\n");
+  EXPECT_EQ(tiff.loaded, 0);
+  struct stat info;
+  EXPECT_EQ(stat("/dev/full", &info), 0);  // a device is never removed
+
+  // A disk that fills up part way: a 4 KiB file-size limit stands in for it.
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  printed.clear();
+  tiff.loaded = 0;
+  const int status = Save("cut.tif", image, &printed);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(printed, "SaveTiff: Unable to write file (disk full?).\n");
+  EXPECT_EQ(tiff.loaded, 0);
+  EXPECT_NE(stat("cut.tif", &info), 0);  // the part written is gone
+
+  // With room, the same picture is written whole.
+  EXPECT_EQ(Save("whole.tif", image), 0);
+  EXPECT_EQ(tiff.loaded, 1);
+  EXPECT_EQ(ReadFile("whole.tif").size(), 204u + 64 * 64 * 3);
 }
 
 TEST_F(TiffWriteTest, ANameThatCannotBeOpenedIsReportedAndNothingIsWritten) {

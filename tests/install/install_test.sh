@@ -66,3 +66,25 @@ export PKG_CONFIG_PATH=$prefix/lib/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH
   $(pkg-config --cflags --libs zorvo_main)
 run "$tmp/pc_app"
 echo "pkg-config: built and ran"
+
+# 3. The headless entry point through pkg-config, and named on its own on
+# either side of the library's flags; the title screen sees a key and a pad.
+if [ -f "$prefix/lib/libzorvo_headless.a" ]; then
+  [ -f "$prefix/lib/pkgconfig/zorvo_headless.pc" ] || { echo "not installed: zorvo_headless.pc" >&2; exit 1; }
+  # shellcheck disable=SC2046,SC2086
+  {
+    "$cxx" -std=c++20 $extra "$appsrc/title_screen.cpp" -o "$tmp/title_pc" \
+      $(pkg-config --cflags --libs zorvo_headless)
+    "$cxx" -std=c++20 $extra "$appsrc/title_screen.cpp" -o "$tmp/title_after" \
+      $(pkg-config --cflags --libs zorvo) -lzorvo_headless
+    "$cxx" -std=c++20 $extra "$appsrc/title_screen.cpp" -o "$tmp/title_before" \
+      $(pkg-config --cflags zorvo) -L"$prefix/lib" -lzorvo_headless $(pkg-config --libs zorvo)
+  }
+  for app in title_pc title_after title_before; do
+    out=$(cd "$tmp" && "./$app" --frames 20 --key RETURN@3 --pad A@5) ||
+      { echo "$out" >&2; echo "$app failed" >&2; exit 1; }
+    expected=$'return 3\npad a 5\n5 frames run (the application ended itself)'
+    [ "$out" = "$expected" ] || { echo "$app printed:" >&2; echo "$out" >&2; exit 1; }
+  done
+  echo "pkg-config, headless entry point in any link order: built and ran with a key and a pad"
+fi

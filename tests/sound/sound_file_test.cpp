@@ -251,7 +251,9 @@ TEST_F(SoundFileTest, ATruncatedFileLoadsTheFramesItHoldsAndSaysSo) {
     SoundX sound;
     ASSERT_TRUE(sound.LoadFile(cut.c_str()));
     // A block cut short is not decoded; whole frames are.
-    if (!c.blocks) EXPECT_EQ(sound.frames, static_cast<int>(decoded.size() / 2));
+    if (!c.blocks) {
+      EXPECT_EQ(sound.frames, static_cast<int>(decoded.size() / 2));
+    }
     EXPECT_LE(sound.frames, static_cast<int>(decoded.size() / 2));
     EXPECT_GT(sound.frames, 4410 / 4);
     EXPECT_LT(sound.frames, 4410 * 3 / 4);

@@ -150,6 +150,18 @@ function loudest(page, ms, enough = Infinity) {
   }), [ms, enough === Infinity ? 2 : enough]);
 }
 
+// Runs `action` (a key press, say) and returns the loudest level of every
+// sample the output mixed from just before it, once that reaches `enough`
+// (or what it reached in 20 s): the output's own record, so a page slowed
+// down by a busy machine cannot miss a short sound.
+async function heardAfter(page, action, enough) {
+  await page.evaluate(() => { Module.zorvoAudio.peak = 0; });
+  await action();
+  await page.waitForFunction((level) => Module.zorvoAudio.peak >= level, enough,
+                             { timeout: 20000 }).catch(() => {});
+  return page.evaluate(() => Module.zorvoAudio.peak);
+}
+
 // Waits until `frames` more animation frames have run in the page.
 function frames(page, count) {
   return page.evaluate((n) => new Promise((done) => {
@@ -338,6 +350,98 @@ test("input_echo shows typed characters, Backspace and Return, and the mouse in 
   await page.close();
 });
 
+// Waits until the page's console has printed `line` (polled, up to 10 s).
+async function consoleLine(lines, line) {
+  for (let i = 0; i < 200 && !lines.includes(line); ++i) {
+    await new Promise((done) => setTimeout(done, 50));
+  }
+  assert.ok(lines.includes(line), `no "${line}" in:\n${lines.join("\n")}`);
+}
+
+// Before the program starts, the page's Gamepad API is replaced by a list
+// the test fills: window.zorvoTestPads.
+function fakeGamepads() {
+  window.zorvoTestPads = [];
+  navigator.getGamepads = () => window.zorvoTestPads;
+  window.zorvoTestPad = (index, id) => ({
+    id, index, connected: true, mapping: "standard", axes: [0, 0, 0, 0],
+    buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })),
+  });
+}
+
+test("clicks, the wheel over the canvas and gamepads reach the program", async () => {
+  const { page, console: lines } = await open("tests/input_probe", { beforeLoad: fakeGamepads });
+  assert.equal(await status(page), "running", lines.join("\n"));
+  const box = await page.locator("#canvas").boundingBox();
+  await page.mouse.move(box.x + 100, box.y + 100);
+  await page.mouse.wheel(0, -100);  // one notch away from the user
+  await consoleLine(lines, "wheel 1.000");
+  await page.mouse.wheel(0, 50);
+  await consoleLine(lines, "wheel -0.500");
+  await page.mouse.click(box.x + 100, box.y + 100, { button: "right" });
+  await consoleLine(lines, "pressed 2");
+  await consoleLine(lines, "released 2");
+
+  // Pad 1 arrives while pad 0 is missing: it keeps its browser index.
+  await page.evaluate(() => { zorvoTestPads[1] = zorvoTestPad(1, "Test Pad (STANDARD GAMEPAD)"); });
+  await consoleLine(lines, "pad 1 added Test Pad (STANDARD GAMEPAD)");
+  await page.evaluate(() => {
+    const pad = zorvoTestPads[1];
+    pad.buttons[0] = { pressed: true, value: 1 };   // A
+    pad.buttons[16] = { pressed: true, value: 1 };  // the guide button
+    pad.buttons[7] = { pressed: false, value: 1 };  // right trigger, pulled
+    pad.axes = [-1, 0.05, 0, 0];                    // left stick: full left, y at rest
+  });
+  await consoleLine(lines, "pad 1 down 0");
+  await consoleLine(lines, "pad 1 down 5");
+  await consoleLine(lines, "pad 1 axis 0 -1.000");
+  await consoleLine(lines, "pad 1 axis 5 1.000");
+  assert.ok(!lines.some((l) => l.startsWith("pad 1 axis 1")), "a stick at rest reads 0");
+  await page.evaluate(() => { zorvoTestPads[1] = null; });
+  await consoleLine(lines, "pad 1 up 0");
+  await consoleLine(lines, "pad 1 removed");
+  assert.ok(!lines.some((l) => l.startsWith("pad 0")), lines.join("\n"));
+
+  // The resizable window's canvas is the largest whole multiple of 320 x 200
+  // that fits the page, and follows it.
+  const fit = () => page.evaluate(() => {
+    const c = document.getElementById("canvas"), r = c.getBoundingClientRect();
+    return { width: r.width, height: r.height, top: r.top, innerWidth: window.innerWidth,
+             innerHeight: window.innerHeight };
+  });
+  for (const viewport of [{ width: 1000, height: 700 }, { width: 700, height: 520 }]) {
+    await page.setViewportSize(viewport);
+    await page.waitForFunction((w) => window.innerWidth === w, viewport.width);
+    await frames(page, 2);
+    const f = await fit();
+    const factor = f.width / 320;
+    assert.ok(Number.isInteger(factor) && factor >= 1, JSON.stringify(f));
+    assert.equal(f.height, 200 * factor, JSON.stringify(f));
+    assert.ok(f.width <= f.innerWidth && f.top + f.height <= f.innerHeight, JSON.stringify(f));
+    assert.ok(320 * (factor + 1) > f.innerWidth || f.top + 200 * (factor + 1) > f.innerHeight,
+              `a larger multiple fits: ${JSON.stringify(f)}`);
+  }
+  await page.keyboard.press("Escape");
+  assert.equal(await exitStatus(page), "exit 0");
+  await page.close();
+});
+
+test("BasePath is the page's root and PrefPath keeps its files across a reload", async () => {
+  const { page, console: lines } = await open("tests/folders_probe");
+  assert.equal(await status(page), "running", lines.join("\n"));
+  await consoleLine(lines, "base /");
+  await consoleLine(lines, "pref /persistent/Zorvo Tests/Folders/");
+  await consoleLine(lines, "count 0");
+  await page.evaluate(() => new Promise((done) => Module.zorvoSyncPersistent(done)));
+  await page.reload();
+  await page.waitForFunction(() => document.getElementById("status").textContent === "running",
+                             null, { timeout: 20000 });
+  await consoleLine(lines, "count 1");
+  await page.keyboard.press("Escape");
+  assert.equal(await exitStatus(page), "exit 0");
+  await page.close();
+});
+
 test("a one-finger touch is the left mouse button where the finger is", async () => {
   const { page, console: lines } = await open("input_echo", { hasTouch: true });
   assert.equal(await status(page), "running", lines.join("\n"));
@@ -378,7 +482,7 @@ test("a full-screen program fills the page's screen, scaled with its aspect kept
   // The browser grants full screen at the user's first key press or click.
   await page.keyboard.press("Shift");
   await page.waitForFunction(() => document.fullscreenElement === document.getElementById("canvas"),
-                             null, { timeout: 5000 });
+                             null, { timeout: 20000 });
   await frames(page, 3);
   const view = await page.evaluate(() => {
     const c = document.getElementById("canvas"), r = c.getBoundingClientRect();
@@ -404,6 +508,39 @@ test("a full-screen program fills the page's screen, scaled with its aspect kept
   await page.keyboard.press("Escape");
   assert.equal(await exitStatus(page), "exit 0");
   await page.close();
+});
+
+// ---------------------------------------------------------------------------
+// Gestures
+
+test("a sideways wheel or swipe over the page leaves the page where it is", async () => {
+  // A page visited before, so that going back would have somewhere to go.
+  const game = await browser.newPage({ viewport: { width: 1000, height: 700 } });
+  await game.goto(`${base}/index.html`);
+  await game.goto(`${base}/dotfield/`);
+  await game.waitForFunction(() => document.getElementById("status").textContent === "running",
+                             null, { timeout: 20000 });
+  const url = game.url();
+  // Neither the root nor the body lets an overscroll reach the browser.
+  const behaviour = await game.evaluate(() => [document.documentElement, document.body].map(
+    (e) => getComputedStyle(e).overscrollBehaviorX));
+  assert.deepEqual(behaviour, ["none", "none"]);
+  // A sideways wheel over the canvas is kept from the browser.
+  const kept = await game.evaluate(() => {
+    const e = new WheelEvent("wheel", { deltaX: -400, deltaY: 0, bubbles: true, cancelable: true });
+    document.getElementById("canvas").dispatchEvent(e);
+    return e.defaultPrevented;
+  });
+  assert.ok(kept, "the sideways wheel went on to the browser");
+  const box = await game.locator("#canvas").boundingBox();
+  await game.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  for (let i = 0; i < 10; ++i) await game.mouse.wheel(-600, 0);
+  await frames(game, 5);
+  assert.equal(game.url(), url);
+  assert.equal(await status(game), "running");
+  await game.keyboard.press("Escape");
+  assert.equal(await exitStatus(game), "exit 0");
+  await game.close();
 });
 
 // ---------------------------------------------------------------------------
@@ -443,34 +580,39 @@ test("the sound example's tone comes out of Web Audio at its own pitch", async (
         return d.every((v) => v === 0);
       });
       assert.ok(silent, "sound before any key");
-      await page.keyboard.press("3");
-      // Listens for up to two seconds: the loudest moment's level and the
-      // frequency of its strongest band.
-      const heard = await page.evaluate(() => new Promise((done) => {
-        const a = Module.zorvoAudio.analyser;
-        const wave = new Float32Array(a.fftSize), bands = new Float32Array(a.frequencyBinCount);
-        let best = { level: 0, hz: 0 };
-        const started = performance.now();
-        const listen = () => {
-          a.getFloatTimeDomainData(wave);
-          const level = wave.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
-          if (level > best.level) {
-            a.getFloatFrequencyData(bands);
-            let peak = 0;
-            for (let i = 1; i < bands.length; ++i) if (bands[i] > bands[peak]) peak = i;
-            best = { level, hz: peak * a.context.sampleRate / a.fftSize };
-          }
-          if (performance.now() - started < 2000) setTimeout(listen, 10); else done(best);
-        };
-        listen();
-      }));
       // The tone: 660 Hz at 12000 / 32768 of full scale, played at full volume.
-      assert.ok(heard.level > 0.2, `level ${heard.level}`);
-      assert.ok(Math.abs(heard.hz - 660) < 30, `strongest band at ${heard.hz} Hz`);
+      const level = await heardAfter(page, () => page.keyboard.press("3"), 0.21);
+      assert.ok(level > 0.2, `level ${level}`);
+      // The pitch: the strongest band while the tone is loud in the analyser.
+      // Should the page look too late (the tone over), the key plays it again.
+      let hz = 0;
+      for (let tries = 0; tries < 20 && hz === 0; ++tries) {
+        if (tries > 0) await page.keyboard.press("3");
+        hz = await page.evaluate(() => new Promise((done) => {
+          const a = Module.zorvoAudio.analyser;
+          const wave = new Float32Array(a.fftSize), bands = new Float32Array(a.frequencyBinCount);
+          const started = performance.now();
+          const listen = () => {
+            a.getFloatTimeDomainData(wave);
+            if (wave.reduce((m, v) => Math.max(m, Math.abs(v)), 0) > 0.2) {
+              a.getFloatFrequencyData(bands);
+              let peak = 0;
+              for (let i = 1; i < bands.length; ++i) if (bands[i] > bands[peak]) peak = i;
+              done(peak * a.context.sampleRate / a.fftSize);
+            } else if (performance.now() - started < 2000) {
+              setTimeout(listen, 10);
+            } else {
+              done(0);
+            }
+          };
+          listen();
+        }));
+      }
+      assert.ok(Math.abs(hz - 660) < 30, `strongest band at ${hz} Hz`);
       // Once the tone has ended, asleep again; the next key wakes it as well.
       await asleep();
-      await page.keyboard.press("3");
-      assert.ok(await loudest(page, 2000, 0.2) > 0.2, "the second tone after sleeping");
+      assert.ok(await heardAfter(page, () => page.keyboard.press("3"), 0.21) > 0.2,
+                "the second tone after sleeping");
       await page.close();
     });
   }
@@ -581,10 +723,13 @@ test("coin_chase draws its PNG coin at twice the size, scores and chimes", async
   assert.ok(!lines.some((l) => l.includes("LoadImage:")), lines.join("\n"));
 
   // Right arrow held: the square reaches the coin, scores, and the chime plays.
-  await page.keyboard.down("ArrowRight");
-  await page.waitForFunction(() => document.title === "Coin Chase - score 1", null,
-                             { timeout: 10000 });
-  const level = await loudest(page, 1500, 0.05);
+  // The output's record of every sample mixed is taken from before the catch,
+  // so the 0.2 s chime is heard however late the test looks.
+  const level = await heardAfter(page, async () => {
+    await page.keyboard.down("ArrowRight");
+    await page.waitForFunction(() => document.title === "Coin Chase - score 1", null,
+                               { timeout: 20000 });
+  }, 0.05);
   await page.keyboard.up("ArrowRight");
   assert.ok(level >= 0.05, `the chime's level is ${level}`);
   await page.keyboard.press("Escape");

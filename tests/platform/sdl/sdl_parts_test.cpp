@@ -342,6 +342,33 @@ TEST(SdlPresent, FullScreenFrameKeepsItsAspect) {
   }
 }
 
+// A scaled or resized window: the largest whole multiple that fits, centred;
+// below 1 the aspect-kept fit of full screen.
+TEST(SdlPresent, WindowFrameTakesWholeMultiplesWhileTheyFit) {
+  struct Case {
+    int frameW, frameH, w, h;
+    SDL_Rect place;
+    double scale;
+  };
+  const Case cases[] = {
+      {320, 200, 640, 400, {0, 0, 640, 400}, 2.0},     // SetWindowScale(2)
+      {320, 200, 700, 450, {30, 25, 640, 400}, 2.0},   // bars all round
+      {320, 200, 1000, 400, {180, 0, 640, 400}, 2.0},  // wide: bars left and right
+      {320, 200, 959, 2000, {159, 800, 640, 400}, 2.0},  // tall: bars above and below
+      {320, 200, 320, 200, {0, 0, 320, 200}, 1.0},
+      {320, 200, 160, 160, {0, 30, 160, 100}, 0.5},    // smaller than 1x: fitted
+      {320, 200, 0, 200, {0, 0, 0, 0}, 1.0},
+  };
+  for (const Case& c : cases) {
+    double scale = 0;
+    const SDL_Rect got = FitWindow(c.frameW, c.frameH, c.w, c.h, &scale);
+    EXPECT_EQ(std::vector<int>({got.x, got.y, got.w, got.h}),
+              std::vector<int>({c.place.x, c.place.y, c.place.w, c.place.h}))
+        << c.frameW << "x" << c.frameH << " in " << c.w << "x" << c.h;
+    EXPECT_DOUBLE_EQ(scale, c.scale);
+  }
+}
+
 // Scaling takes, for each pixel shown, the source pixel nearest its centre,
 // expanded exactly; rows outside the place are not written.
 TEST(SdlPresent, ScaledFrameTakesTheNearestSourcePixel) {

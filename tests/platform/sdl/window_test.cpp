@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +31,7 @@ namespace {
 
 using testing_support::ReadFile;
 using testing_support::ScopedWorkDir;
+using testing_support::WriteFile;
 
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
@@ -537,6 +539,54 @@ TEST(SdlWindow, ShowsTheTitleAndTheScaleAsked) {
   EXPECT_EQ(probe.WaitExit(), 0) << probe.Stderr();
 }
 
+// ZORVO_RESIZABLE=1 lets the window manager resize the window: the whole
+// picture is shown at the largest whole multiple that fits, centred between
+// black bars, and the mouse is mapped back into back-buffer pixels.
+TEST(SdlWindow, AResizedWindowShowsTheWholePictureScaled) {
+  XServer x(true);
+  ASSERT_TRUE(x.ok());
+  ScopedWorkDir dir;
+  Probe probe(dir.path(), {"ZORVO_RESIZABLE=1"});
+  const std::string window = probe.FindWindow();
+  ASSERT_FALSE(window.empty()) << probe.Stderr();
+  ASSERT_TRUE(probe.WaitLog("frame")) << probe.Log() << probe.Stderr();
+
+  // 1000 x 500 holds 2 x 320 x 200 with bars of 180 left and right, 50 above
+  // and below.
+  ASSERT_EQ(Shell("xdotool windowsize --sync " + window + " 1000 500"), 0);
+  Shot shot;
+  ASSERT_TRUE(WaitFor([&] {
+    shot = Screenshot(window);
+    return shot.width == 1000 && shot.height == 500 && shot.At(180, 50) == Rgb{255, 0, 0};
+  })) << shot.width << "x" << shot.height;
+  ExpectPattern(shot, 180, 50, 2);
+  ExpectPattern(shot, 181, 51, 2);
+  for (const auto& [bx, by] : {std::pair{179, 250}, {820, 250}, {500, 49}, {500, 450}, {0, 0}}) {
+    EXPECT_EQ(shot.At(bx, by), (Rgb{0, 0, 0})) << "bar at " << bx << "," << by;
+  }
+  ASSERT_EQ(Shell("xdotool mousemove --window " + window + " --sync " +
+                  std::to_string(180 + 2 * 123 + 1) + " " + std::to_string(50 + 2 * 45)),
+            0);
+  EXPECT_TRUE(probe.WaitLog("mouse 123 45")) << probe.Log();
+
+  // Smaller than the back buffer: scaled down, aspect kept (160 x 100 in 160 x 160).
+  ASSERT_EQ(Shell("xdotool windowsize --sync " + window + " 160 160"), 0);
+  ASSERT_TRUE(WaitFor([&] {
+    shot = Screenshot(window);
+    return shot.width == 160 && shot.height == 160 && shot.At(0, 30) == Rgb{255, 0, 0};
+  })) << shot.width << "x" << shot.height;
+  EXPECT_EQ(shot.At(80, 29), (Rgb{0, 0, 0}));
+  EXPECT_EQ(shot.At(80, 130), (Rgb{0, 0, 0}));
+  // Every second pixel is left out: the colour blocks show, one-pixel
+  // corner markers may not.
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(shot.At(kPattern[i].x / 2, 30 + kPattern[i].y / 2), kPattern[i].color) << i;
+  }
+
+  ASSERT_EQ(Shell(std::string(WM_DELETE_PATH) + " " + window), 0);
+  EXPECT_EQ(probe.WaitExit(), 0) << probe.Stderr();
+}
+
 // Without a window manager SDL gives the lone window input focus when it is
 // mapped: it is the foreground window, so frames are presented. Closing is the
 // close request a window manager would send.
@@ -572,8 +622,7 @@ TEST(SdlWindow, RunsCleanUnderValgrind) {
       {"SDL_AUDIODRIVER=dummy", "SDL_RENDER_DRIVER=software"}, dir.path(),
       dir.path() + "/stdout.txt", dir.path() + "/valgrind.txt");
   const std::string log = dir.path() + "/probe.log";
-  const bool framed =
-      WaitFor([&] { return HasLine(ReadFile(log), "frame"); }, 90);
+  const bool framed = WaitFor([&] { return HasLine(ReadFile(log), "frame"); }, 90);
   std::string window;
   if (framed) {
     window = Capture("xdotool search --onlyvisible --class '^Zorvo$' 2>/dev/null | head -1");
@@ -725,6 +774,67 @@ TEST(SdlWindow, AReportUpWhenTheDisplayGoesEndsTheProgram) {
   x.Shutdown();
   EXPECT_NE(probe.WaitExit(), -1) << "the probe is still running";
   EXPECT_TRUE(WaitFor([&] { return kill(-group, 0) != 0; }, 5)) << "the dialog's process is left";
+}
+
+// The X server going away under a running program (the desktop ends, a
+// remote display drops) ends it with a line on standard error and status 1;
+// it neither spins nor waits on the dead connection. Several trials, since
+// the fault this guards against showed in some runs only.
+TEST(SdlWindow, TheDisplayGoingAwayEndsARunningProgram) {
+  const struct {
+    const char* label;
+    bool windowManager;
+    std::vector<std::string> env;
+  } trials[] = {
+      {"window", false, {}},
+      {"window again", false, {}},
+      {"window again", false, {}},
+      {"window, desktop with a window manager", true, {}},
+      {"full screen", false, {"PROBE_FULLSCREEN=1"}},
+  };
+  for (const auto& trial : trials) {
+    SCOPED_TRACE(trial.label);
+    XServer x(trial.windowManager);
+    ASSERT_TRUE(x.ok());
+    ScopedWorkDir dir;
+    Probe probe(dir.path(), trial.env);
+    ASSERT_TRUE(probe.WaitLog("frame")) << probe.Stderr();
+    x.Shutdown();
+    EXPECT_EQ(probe.WaitExit(), 1) << probe.Stderr();
+    EXPECT_NE(probe.Stderr().find("sdl: the connection to the display was lost"), std::string::npos)
+        << probe.Stderr();
+  }
+}
+
+// Settings read from the environment: a statistics file that is a FIFO with
+// no reader (or a device) is refused with a line instead of blocking the first
+// frame; a plain file gets its lines; an unknown presentation path is named.
+TEST(SdlWindow, SettingsThatCannotBeUsedAreRefusedWithALine) {
+  XServer x(false);
+  ASSERT_TRUE(x.ok());
+  for (const char* target : {"fifo", "/dev/null"}) {
+    SCOPED_TRACE(target);
+    ScopedWorkDir dir;
+    std::string path = target;
+    if (path == "fifo") {
+      path = dir.path() + "/stats.fifo";
+      ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    }
+    Probe probe(dir.path(), {"ZORVO_PRESENT_STATS=" + path, "ZORVO_SDL_PRESENT=bogus"});
+    EXPECT_TRUE(probe.WaitLog("frame")) << probe.Stderr();
+    EXPECT_NE(probe.Stderr().find("sdl: ZORVO_PRESENT_STATS (" + path + ") is not a plain file"),
+              std::string::npos)
+        << probe.Stderr();
+    EXPECT_NE(probe.Stderr().find("sdl: ZORVO_SDL_PRESENT is \"bogus\""), std::string::npos)
+        << probe.Stderr();
+  }
+  ScopedWorkDir dir;
+  const std::string path = dir.path() + "/stats.txt";
+  WriteFile(path, "old contents that are replaced\n");
+  Probe probe(dir.path(), {"ZORVO_PRESENT_STATS=" + path});
+  EXPECT_TRUE(WaitFor([&] { return ReadFile(path).rfind("presents 30 ", 0) == 0; }))
+      << ReadFile(path) << probe.Stderr();
+  EXPECT_EQ(probe.Stderr().find("ZORVO_"), std::string::npos) << probe.Stderr();
 }
 
 // Without a display the probe does not fall back to an off-screen driver: it
