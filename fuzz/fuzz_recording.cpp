@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (back.events.size() != 1 || !back.problem.empty()) std::abort();
     const platform::RecordedEvent& b = back.events[0];
     if (b.kind != e.kind || b.frame != e.frame || b.seconds != e.seconds ||
-        b.message != e.message || b.wParam != e.wParam || b.lParam != e.lParam) {
+        b.message != e.message || b.wParam != e.wParam || b.lParam != e.lParam ||
+        b.name != e.name) {
       std::abort();
     }
   }

@@ -108,6 +108,15 @@ void NoteMessageTaken(const MSG& message, bool input) {
   Write(event);
 }
 
+void NoteGamepadName(int pad, const std::string& name) {
+  RecordedEvent event{};
+  event.kind = RecordedEvent::Kind::kGamepadName;
+  event.frame = State().frames + 1;  // its WM_GAMEPADADDED comes before the next frame
+  event.wParam = static_cast<WPARAM>(pad);
+  event.name = name;
+  Write(event);
+}
+
 void NoteQueueEmpty() {
   ++State().frames;
   // What the last frame and the messages before this one did is on disk

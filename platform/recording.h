@@ -12,6 +12,8 @@
 //   message 1 100 27 1 *e0eb77f4  WM_KEYDOWN (0x100), wParam 0x27 (VK_RIGHT),
 //                                 lParam 0x1, taken from the queue before frame 1
 //   clock 1 0x1.1111111111111p-6 *e79bf5f7   frame 1 began at 1/60 s
+//   gamepad-name 2 0 5061642031 *...  pad 0 is named "Pad 1" (bytes in hex,
+//                                 "-" for none) before its WM_GAMEPADADDED
 //
 // Numbers in a message line are hexadecimal (wParam and lParam as their 64
 // bits); a clock reading is a C hexadecimal floating-point number, so it reads
@@ -48,14 +50,17 @@ constexpr int kMaxRecordedFrame = 100'000'000;
 
 // One line of a recording after the header.
 struct RecordedEvent {
-  // A clock reading or a message taken from the queue.
-  enum class Kind { kClock, kMessage };
+  // A clock reading, a message taken from the queue, or the name a gamepad's
+  // device gave before its WM_GAMEPADADDED (the one input that travels
+  // beside the messages).
+  enum class Kind { kClock, kMessage, kGamepadName };
   Kind kind;                             // which of the two
   int frame;                             // frame it belongs to (0: before the first frame)
   double seconds;                        // kClock: the reading
   UINT message;                          // kMessage: the message number
-  WPARAM wParam;                         // kMessage: its wParam
+  WPARAM wParam;                         // kMessage: its wParam; kGamepadName: the pad
   LPARAM lParam;                         // kMessage: its lParam
+  std::string name = {};                 // kGamepadName: the name
 };
 
 // A recording as read back.
@@ -109,6 +114,8 @@ void SetStartCheck(StartCheck check);
 // Called by the message queue: a message taken from it (`input` false for
 // the ones the layer or the program made itself), and the queue found empty.
 void NoteMessageTaken(const MSG& message, bool input);
+// A backend named gamepad `pad` (SetGamepadName), for the next frame.
+void NoteGamepadName(int pad, const std::string& name);
 void NoteQueueEmpty();
 // Puts what was recorded on disk (the queue does when it hands out WM_QUIT).
 void FlushRecording();

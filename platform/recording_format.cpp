@@ -18,7 +18,9 @@ namespace platform {
 namespace {
 
 // Longest line a reader takes; the writer's longest is far below it.
-constexpr size_t kMaxLine = 256;
+constexpr size_t kMaxLine = 400;
+// Longest gamepad name, as the shared layer keeps it.
+constexpr size_t kMaxName = 127;
 constexpr int kMaxSide = 16384;
 
 uint32_t Hash(std::string_view text) {
@@ -123,6 +125,22 @@ bool ParseEvent(std::string_view line, RecordedEvent* event) {
     event->lParam = static_cast<LPARAM>(lParam);
     return true;
   }
+  if (w[0] == "gamepad-name" && w.size() == 4) {
+    event->kind = RecordedEvent::Kind::kGamepadName;
+    int pad = 0;
+    if (!Decimal(w[1], kMaxRecordedFrame, &event->frame) || !Decimal(w[2], kMaxGamepads - 1, &pad)) {
+      return false;
+    }
+    event->wParam = static_cast<WPARAM>(pad);
+    if (w[3] == "-") return true;
+    if (w[3].size() % 2 != 0 || w[3].size() > 2 * kMaxName) return false;
+    for (size_t i = 0; i < w[3].size(); i += 2) {
+      uint64_t byte = 0;
+      if (!Hex(w[3].substr(i, 2), &byte)) return false;
+      event->name.push_back(static_cast<char>(byte));
+    }
+    return true;
+  }
   return false;
 }
 
@@ -157,6 +175,17 @@ std::string RecordingHeader(int width, int height, const char* library) {
 
 std::string RecordingLine(const RecordedEvent& event) {
   char body[128];
+  if (event.kind == RecordedEvent::Kind::kGamepadName) {
+    std::string text = "gamepad-name " + std::to_string(event.frame) + " " +
+                       std::to_string(static_cast<uint64_t>(event.wParam)) + " ";
+    if (event.name.empty()) text += "-";
+    for (size_t i = 0; i < event.name.size() && i < kMaxName; ++i) {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(event.name[i]));
+      text += hex;
+    }
+    return WithCheck(text);
+  }
   if (event.kind == RecordedEvent::Kind::kClock) {
     std::snprintf(body, sizeof body, "clock %d %a", event.frame, event.seconds);
   } else {

@@ -49,9 +49,16 @@ bool ScriptRecording(const std::string& path, std::string* why, int* frames) {
   s.replayHeight = recording.height;
   s.replayProblem.clear();
   s.replayClock.clear();
+  std::string padNames[kMaxGamepads];  // the name each pad was last given
   for (const RecordedEvent& e : recording.events) {
     if (e.kind == RecordedEvent::Kind::kClock) {
       s.replayClock[e.frame].push_back(e.seconds);
+    } else if (e.kind == RecordedEvent::Kind::kGamepadName) {
+      padNames[e.wParam] = e.name;  // the reader keeps pads in range
+    } else if (e.message == WM_GAMEPADADDED && e.wParam < kMaxGamepads) {
+      ScriptedMessage m{e.message, e.wParam, e.lParam, e.frame, false, 0, 0};
+      m.padName = padNames[e.wParam];
+      s.script.push_back(std::move(m));
     } else if (e.message == WM_MOVE) {
       // The client area follows, as a window manager's move does.
       const int x = Low16(e.lParam), y = High16(e.lParam);

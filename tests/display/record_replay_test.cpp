@@ -47,13 +47,36 @@ void TracingFrame() {
               (Zorvo.KeyPressed(vk) ? "p" : "") + (Zorvo.KeyReleased(vk) ? "r" : "") + " ";
     }
   }
-  char line[400];
+  std::string buttons;
+  for (WPARAM b : {MK_LBUTTON, MK_RBUTTON, MK_MBUTTON}) {
+    buttons += std::string(Zorvo.MousePressed(static_cast<int>(b)) ? "p" : "-") +
+               (Zorvo.MouseReleased(static_cast<int>(b)) ? "r" : "-");
+  }
+  std::string pads = std::to_string(Zorvo.GamepadCount());
+  for (int pad = 0; pad < 2; ++pad) {
+    pads += std::string(" [") + (Zorvo.GamepadConnected(pad) ? "on " : "off ") +
+            Zorvo.GamepadName(pad);
+    for (int b = 0; b < PAD_BUTTON_COUNT; ++b) {
+      if (Zorvo.GamepadDown(pad, b) || Zorvo.GamepadPressed(pad, b) || Zorvo.GamepadReleased(pad, b)) {
+        pads += " " + std::to_string(b) + (Zorvo.GamepadDown(pad, b) ? "d" : "") +
+                (Zorvo.GamepadPressed(pad, b) ? "p" : "") + (Zorvo.GamepadReleased(pad, b) ? "r" : "");
+      }
+    }
+    for (int a = 0; a < PAD_AXIS_COUNT; ++a) {
+      char axis[32];
+      std::snprintf(axis, sizeof axis, " %a", Zorvo.GamepadAxis(pad, a));
+      pads += axis;
+    }
+    pads += "]";
+  }
+  char line[600];
   std::snprintf(line, sizeof line,
-                "frame %d dt %a t %a t2 %a typed %s keys %s mouse %d %d %d %d moved %d active %d "
-                "at %d %d",
+                "frame %d dt %a t %a t2 %a typed %s keys %s mouse %d %d %d %d moved %d %s wheel %a "
+                "active %d at %d %d pads %s",
                 frame, Zorvo.FrameSeconds(), Zorvo.Seconds(), Zorvo.Seconds(), typed.c_str(),
                 keys.c_str(), Zorvo.GetMouseX(), Zorvo.GetMouseY(), Zorvo.GetMouseButtons(),
-                Zorvo.mouseDown, Zorvo.mouseMoved, Zorvo.active, Zorvo.windowX, Zorvo.windowY);
+                Zorvo.mouseDown, Zorvo.mouseMoved, buttons.c_str(), Zorvo.MouseWheel(),
+                Zorvo.active, Zorvo.windowX, Zorvo.windowY, pads.c_str());
   g_trace.push_back(line);
   if (!Zorvo.LockScreen()) return;
   Zorvo.ClearScreen();
@@ -107,6 +130,20 @@ class RecordReplay : public DisplayTest {
     sim::Activate(true, 9);
     sim::Move(100, 50, 8);
     sim::QueueMessage(0x0407, 0x1234, -5, 9);  // one the program does not know
+    sim::MouseWheel(1.5, 3);
+    sim::MouseWheel(-1.0 / 120, 6);  // the finest step of a smooth wheel
+    sim::ConnectGamepad(0, "Pad One", 2);
+    sim::GamepadButton(0, PAD_A, true, 3);
+    sim::GamepadAxis(0, PAD_LEFT_X, -0.5, 4);
+    sim::GamepadAxis(0, PAD_RIGHT_TRIGGER, 1, 4);
+    sim::GamepadButton(0, PAD_A, false, 5);
+    sim::GamepadButton(0, PAD_START, true, 5);  // a tap within one frame
+    sim::GamepadButton(0, PAD_START, false, 5);
+    sim::ConnectGamepad(1, "Second pad \xC3\xA9", 6);  // a name with a space and UTF-8
+    sim::GamepadButton(1, PAD_DOWN, true, 7);
+    sim::RemoveGamepad(0, 8);
+    sim::Resize(200, 150, false, 7);
+    sim::Resize(1024, 768, true, 9);
     sim::StopAfterFrames(10);
     sim::SetFrameHook([](int frame) {
       if (frame == 5) sim::AdvanceClock(0.25);  // a stall
@@ -149,6 +186,7 @@ TEST_F(RecordReplay, EveryKindOfInputAndTheClockComeBackBeforeTheSameFrames) {
   EXPECT_NE(recorded[7].find("at 100 50"), std::string::npos) << recorded[7];
 
   sim::SetFrameHook([](int) { g_trace.back() += " shown " + std::to_string(PresentedHash()); });
+  ASSERT_TRUE(Zorvo.Record("again.zrec"));  // the replay recorded in its turn
   const sim::ReplayResult result = sim::Replay("run.zrec");
   EXPECT_TRUE(result.complete) << result.message;
   EXPECT_EQ(result.framesRecorded, 10);
@@ -166,6 +204,21 @@ TEST_F(RecordReplay, EveryKindOfInputAndTheClockComeBackBeforeTheSameFrames) {
   int chars = 0;
   for (const RecordedEvent& e : file.events) chars += e.message == WM_CHAR;
   EXPECT_EQ(chars, 2);  // 'a' and 'b'
+
+  // The replay took the same messages before the same frames and read the
+  // same clock: recorded again, it is the same recording.
+  const Recording again = ReadRecording("again.zrec");
+  ASSERT_EQ(again.events.size(), file.events.size());
+  for (size_t i = 0; i < file.events.size(); ++i) {
+    const RecordedEvent &a = file.events[i], &b = again.events[i];
+    EXPECT_EQ(RecordingLine(b), RecordingLine(a)) << "record " << i;
+  }
+  for (UINT kind : {WM_MOUSEWHEEL, WM_GAMEPADADDED, WM_GAMEPADREMOVED, WM_GAMEPADBUTTON,
+                    WM_GAMEPADAXIS, WM_SIZE, WM_MOVE, WM_ACTIVATEAPP, WM_KILLFOCUS, WM_MBUTTONDOWN}) {
+    bool found = false;
+    for (const RecordedEvent& e : file.events) found = found || e.message == kind;
+    EXPECT_TRUE(found) << "no message " << std::hex << kind << " in the recording";
+  }
 }
 
 TEST_F(RecordReplay, AChangedProgramStopsAtItsFirstDifferingFrameWithADiffPicture) {

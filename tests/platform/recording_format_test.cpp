@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,19 @@ RecordedEvent Clock(int frame, double seconds) {
 RecordedEvent Message(int frame, platform::UINT message, platform::WPARAM w, platform::LPARAM l) {
   return {Kind::kMessage, frame, 0, message, w, l};
 }
+RecordedEvent Name(int frame, int pad, const std::string& name) {
+  return {Kind::kGamepadName, frame, 0, 0, static_cast<platform::WPARAM>(pad), 0, name};
+}
+
+// A record line with a correct check around `body`, as a writer of
+// another kind of record would make it.
+std::string Line(const std::string& body) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : body) h = (h ^ c) * 16777619u;
+  char check[16];
+  std::snprintf(check, sizeof check, " *%08x\n", h);
+  return body + check;
+}
 
 Recording Parse(const std::string& text) {
   return ParseRecording(text.data(), text.size());
@@ -43,6 +58,9 @@ TEST(RecordingFormat, WhatIsWrittenReadsBackExactly) {
       Clock(3, 86400.0 * 365 * 50),  // a clock with a distant origin
       Message(4, 0x20A, static_cast<platform::WPARAM>(-120) << 16, -1),  // negative halves
       Message(4, 0xFFFFFFFFu, ~platform::WPARAM{0}, static_cast<platform::LPARAM>(0x8000000000000000ull)),
+      Name(4, 0, "Pad \xC3\xA9 *1 "),  // spaces, UTF-8 and what looks like a check
+      Name(4, platform::kMaxGamepads - 1, ""),
+      Name(5, 1, std::string(127, '~')),  // the longest name the layer keeps
       Message(platform::kMaxRecordedFrame, 0x100, 0, 0),
   };
   std::string text = RecordingHeader(640, 400, "0.1.0");
@@ -62,6 +80,7 @@ TEST(RecordingFormat, WhatIsWrittenReadsBackExactly) {
     EXPECT_EQ(r.events[i].message, events[i].message);
     EXPECT_EQ(r.events[i].wParam, events[i].wParam);
     EXPECT_EQ(r.events[i].lParam, events[i].lParam);
+    EXPECT_EQ(r.events[i].name, events[i].name);
   }
   EXPECT_EQ(r.frames, 3);  // the last frame with a clock reading
   EXPECT_EQ(r.lastFrame, events.back().frame);
@@ -107,10 +126,14 @@ TEST(RecordingFormat, DamageStopsAtTheDamagedLineAndKeepsWhatCameBefore) {
       {"cut before its newline", good.substr(0, good.size() - 1), 2, "cut short at line 6"},
       {"a changed digit", flipped, 1, "damaged at line 5"},
       {"frames going back", backwards, 1, "damaged at line 5"},
-      {"an unknown record", good.substr(0, thirdRecord) + "sound 1 2 *00000000\n", 2,
+      {"an unknown record", good.substr(0, thirdRecord) + Line("sound 1 2"), 2,
        "damaged at line 6"},
       {"a line far too long", good + std::string(4000, '7') + "\n", 3, "line 7"},
       {"a zero byte", good.substr(0, thirdRecord) + std::string(1, '\0') + "\n", 2, "line 6"},
+      {"a name of odd length", good.substr(0, thirdRecord) + Line("gamepad-name 1 0 414"), 2,
+       "damaged at line 6"},
+      {"a pad beyond the last", good.substr(0, thirdRecord) + Line("gamepad-name 1 8 41"), 2,
+       "damaged at line 6"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
