@@ -292,10 +292,10 @@ inline MixChannelAvx2 MakeMixChannel(uint16_t mask, uint16_t colour) {
 }
 
 inline __m256i Mix16(__m256i d, const MixChannelAvx2& ch, __m256i a, __m256i ia) {
+  // (v + (v >> 8)) >> 8 equals the high half of v * 257 for every 16-bit v.
   const __m256i b = _mm256_srl_epi16(_mm256_and_si256(d, ch.mask), ch.shift);
   __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(ch.c, a), _mm256_mullo_epi16(b, ia));
-  v = _mm256_add_epi16(v, _mm256_set1_epi16(128));
-  v = _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
+  v = _mm256_mulhi_epu16(_mm256_add_epi16(v, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
   return _mm256_and_si256(_mm256_sll_epi16(v, ch.shift), ch.mask);
 }
 
@@ -317,6 +317,66 @@ struct MixAvx2 {
                         _mm256_or_si256(Mix16(d, green, a, ia), Mix16(d, blue, a, ia))));
   }
 };
+
+// MixAvx2 for a layout known when compiling, with contiguous channels: the
+// top channel needs no mask before its shift, the bottom one no shift, and
+// none a mask after it (a mix of two channel values never exceeds the
+// channel). The same results as MixAvx2, in fewer steps.
+template <uint16_t R, uint16_t G, uint16_t B>
+struct MixFixedAvx2 {
+  __m256i red, green, blue;
+
+  template <uint16_t M>
+  static __m256i Value(uint16_t colour) {
+    return _mm256_set1_epi16(static_cast<short>((colour & M) >> __builtin_ctz(M)));
+  }
+  explicit MixFixedAvx2(const Job& job)
+      : red(Value<R>(job.color)), green(Value<G>(job.color)), blue(Value<B>(job.color)) {}
+
+  template <uint16_t M>
+  static __m256i Channel(__m256i d, __m256i c, __m256i a, __m256i ia) {
+    constexpr int shift = __builtin_ctz(M);
+    __m256i b;
+    if constexpr (shift == 0) {
+      b = _mm256_and_si256(d, _mm256_set1_epi16(static_cast<short>(M)));
+    } else if constexpr ((M >> shift) << shift == (0xFFFF & (0xFFFF << shift))) {
+      b = _mm256_srli_epi16(d, shift);  // the top channel
+    } else {
+      b = _mm256_and_si256(_mm256_srli_epi16(d, shift), _mm256_set1_epi16(static_cast<short>(M >> shift)));
+    }
+    __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(c, a), _mm256_mullo_epi16(b, ia));
+    v = _mm256_mulhi_epu16(_mm256_add_epi16(v, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+    if constexpr (shift == 0) {
+      return v;
+    } else {
+      return _mm256_slli_epi16(v, shift);
+    }
+  }
+
+  __m256i operator()(__m256i d, __m256i a, __m256i ia) const {
+    const __m256i mixed = _mm256_or_si256(Channel<R>(d, red, a, ia),
+                                          _mm256_or_si256(Channel<G>(d, green, a, ia), Channel<B>(d, blue, a, ia)));
+    constexpr uint16_t rest = static_cast<uint16_t>(~(R | G | B));
+    if constexpr (rest == 0) {
+      return mixed;
+    } else {
+      return _mm256_or_si256(mixed, _mm256_and_si256(d, _mm256_set1_epi16(static_cast<short>(rest))));
+    }
+  }
+};
+
+// `run(mix)` with the mix of the job's layout: the fixed forms for 5-6-5 and
+// 5-5-5, the general one otherwise.
+template <typename Run>
+inline void WithMix(const Job& job, Run run) {
+  if (job.redMask == 0xF800 && job.greenMask == 0x07E0 && job.blueMask == 0x001F) {
+    run(MixFixedAvx2<0xF800, 0x07E0, 0x001F>(job));
+  } else if (job.redMask == 0x7C00 && job.greenMask == 0x03E0 && job.blueMask == 0x001F) {
+    run(MixFixedAvx2<0x7C00, 0x03E0, 0x001F>(job));
+  } else {
+    run(MixAvx2(job));
+  }
+}
 
 // The columns from `whole` on, for every row, through `tail`.
 inline void Rest(const Job& job, int32_t whole, Kernel tail) {
@@ -347,31 +407,33 @@ void fill_16_avx2(const Job& job) {
 }
 
 void blend_16_avx2(const Job& job) {
-  const MixAvx2 mix(job);
   const __m256i a = _mm256_set1_epi16(job.level);
   const __m256i ia = _mm256_set1_epi16(static_cast<short>(255 - job.level));
   const int32_t whole = job.w & ~15;
-  uint16_t* dst = job.dst;
-  for (int32_t y = 0; y < job.h; ++y, dst += job.dstStride) {
-    for (int32_t x = 0; x < whole; x += 16) Store16(dst + x, mix(Load16(dst + x), a, ia));
-  }
+  WithMix(job, [&](const auto& mix) {
+    uint16_t* dst = job.dst;
+    for (int32_t y = 0; y < job.h; ++y, dst += job.dstStride) {
+      for (int32_t x = 0; x < whole; x += 16) Store16(dst + x, mix(Load16(dst + x), a, ia));
+    }
+  });
   Rest(job, whole, blend_16_sse2);
 }
 
 void coverage_16_avx2(const Job& job) {
-  const MixAvx2 mix(job);
   const __m256i full = _mm256_set1_epi16(255);
   const int32_t whole = job.w & ~15;
-  uint16_t* dst = job.dst;
-  const uint8_t* alpha = job.alpha;
-  for (int32_t y = 0; y < job.h; ++y, dst += job.dstStride, alpha += job.srcStride) {
-    for (int32_t x = 0; x < whole; x += 16) {
-      const __m128i a8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + x));
-      if (_mm_testz_si128(a8, a8)) continue;  // no ink in this step
-      const __m256i a = _mm256_cvtepu8_epi16(a8);
-      Store16(dst + x, mix(Load16(dst + x), a, _mm256_sub_epi16(full, a)));
+  WithMix(job, [&](const auto& mix) {
+    uint16_t* dst = job.dst;
+    const uint8_t* alpha = job.alpha;
+    for (int32_t y = 0; y < job.h; ++y, dst += job.dstStride, alpha += job.srcStride) {
+      for (int32_t x = 0; x < whole; x += 16) {
+        const __m128i a8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + x));
+        if (_mm_testz_si128(a8, a8)) continue;  // no ink in this step
+        const __m256i a = _mm256_cvtepu8_epi16(a8);
+        Store16(dst + x, mix(Load16(dst + x), a, _mm256_sub_epi16(full, a)));
+      }
     }
-  }
+  });
   Rest(job, whole, coverage_16_sse2);
 }
 

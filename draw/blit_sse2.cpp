@@ -206,10 +206,10 @@ inline MixChannelSse2 MakeMixChannel(uint16_t mask, uint16_t colour) {
 }
 
 inline __m128i Mix8(__m128i d, const MixChannelSse2& ch, __m128i a, __m128i ia) {
+  // (v + (v >> 8)) >> 8 equals the high half of v * 257 for every 16-bit v.
   const __m128i b = _mm_srl_epi16(_mm_and_si128(d, ch.mask), ch.shift);
   __m128i v = _mm_add_epi16(_mm_mullo_epi16(ch.c, a), _mm_mullo_epi16(b, ia));
-  v = _mm_add_epi16(v, _mm_set1_epi16(128));
-  v = _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+  v = _mm_mulhi_epu16(_mm_add_epi16(v, _mm_set1_epi16(128)), _mm_set1_epi16(257));
   return _mm_and_si128(_mm_sll_epi16(v, ch.shift), ch.mask);
 }
 

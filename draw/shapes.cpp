@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "draw/blit_internal.h"
@@ -28,6 +29,7 @@ class Painter {
     job_.blueMask = t.blueMask;
     job_.color = color;
     job_.level = level_;
+    std::fill(std::begin(eight_), std::end(eight_), color);
   }
 
   // False when nothing can be drawn at all.
@@ -40,12 +42,25 @@ class Painter {
     if (x0 < b_.left) x0 = b_.left;
     if (x1 > b_.right) x1 = b_.right;
     if (x0 > x1) return;
-    uint16_t* dst = t_.pixels + y * static_cast<int64_t>(t_.stride) + x0;
-    const int32_t n = static_cast<int32_t>(x1 - x0 + 1);
-    if (level_ == 255 && n < 16) {
+    Run(t_.pixels + y * static_cast<int64_t>(t_.stride) + x0, static_cast<int32_t>(x1 - x0 + 1));
+  }
+
+  // n > 0 pixels from dst on, already clipped.
+  void Run(uint16_t* dst, int32_t n) {
+    if (level_ == 255 && n < 64) {
       // Short solid spans (the rim of a small shape) cost less written here
-      // than the kernel's call.
-      for (int32_t i = 0; i < n; ++i) dst[i] = job_.color;
+      // than the kernel's call: eight or four pixels a store, the last store
+      // overlapping the one before (the same colour twice changes nothing).
+      if (n >= 8) {
+        uint16_t* const last = dst + n - 8;
+        for (; dst < last; dst += 8) std::memcpy(dst, eight_, sizeof eight_);
+        std::memcpy(last, eight_, sizeof eight_);
+      } else if (n >= 4) {
+        std::memcpy(dst, eight_, 8);
+        std::memcpy(dst + n - 4, eight_, 8);
+      } else {
+        dst[0] = dst[n >> 1] = dst[n - 1] = job_.color;  // n is 1, 2 or 3
+      }
       return;
     }
     job_.dst = dst;
@@ -61,6 +76,7 @@ class Painter {
   const DrawTarget& t_;
   Bounds b_;
   uint8_t level_;
+  uint16_t eight_[8];  // the colour in eight pixels
   blit::Job job_;
 };
 
@@ -114,8 +130,23 @@ bool HalfWidthTable(int64_t rx, int64_t ry, std::vector<int64_t>& widths) {
 class Widths {
  public:
   Widths(int64_t rx, int64_t ry) : rx_(rx), ry_(ry) {
-    thread_local std::vector<int64_t> table;
-    table_ = HalfWidthTable(rx, ry, table) ? &table : nullptr;
+    // The table of the last radii is kept: shapes of one size come in runs.
+    struct Kept {
+      int64_t rx = -1, ry = -1;
+      std::vector<int64_t> widths;
+    };
+    thread_local Kept kept;
+    if (kept.rx == rx && kept.ry == ry) {
+      table_ = &kept.widths;
+      return;
+    }
+    kept.rx = kept.ry = -1;
+    if (!HalfWidthTable(rx, ry, kept.widths)) {
+      table_ = nullptr;
+      return;
+    }
+    kept.rx = rx, kept.ry = ry;
+    table_ = &kept.widths;
   }
   int64_t operator()(int64_t y) const {
     const int64_t a = y < 0 ? -y : y;
@@ -150,6 +181,15 @@ struct Edge {
   }
 };
 
+// floor(a / b) for b > 0, in 32 bits where both fit (a far cheaper division).
+inline int64_t FloorDivSmall(int64_t a, int64_t b) {
+  if (a == static_cast<int32_t>(a) && b == static_cast<int32_t>(b)) {
+    const int32_t a32 = static_cast<int32_t>(a), b32 = static_cast<int32_t>(b);
+    return a32 / b32 - (a32 % b32 < 0 ? 1 : 0);
+  }
+  return a / b - (a % b < 0 ? 1 : 0);
+}
+
 // The edge from (x0, y0) to (x1, y1), y0 < y1, stepped from row `first`.
 Edge MakeEdge(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t first, int64_t last) {
   Edge e;
@@ -157,13 +197,18 @@ Edge MakeEdge(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t first, int
   e.last = last;
   e.dy = y1 - y0;
   const int64_t dx = x1 - x0;  // |dx| < 2^32: 64-bit division is enough for the step
-  e.stepWhole = dx / e.dy - (dx % e.dy < 0 ? 1 : 0);
+  e.stepWhole = FloorDivSmall(dx, e.dy);
   e.stepRest = dx - e.stepWhole * e.dy;
   const int64_t rows = first - y0;
+  if (rows == 0) {  // the edge starts inside the clip rectangle
+    e.whole = x0;
+    e.rest = 0;
+    return e;
+  }
   if (rows < (int64_t{1} << 30)) {
     // rows * |dx| < 2^62: the start needs no 128-bit division either.
     const int64_t along = rows * dx;
-    const int64_t whole = along / e.dy - (along % e.dy < 0 ? 1 : 0);
+    const int64_t whole = FloorDivSmall(along, e.dy);
     e.whole = x0 + whole;
     e.rest = along - whole * e.dy;
     return e;
@@ -259,7 +304,7 @@ namespace {
 // The rows of the ellipse inside the clip rectangle: `row(painter, widths, y)`
 // for each, y relative to the centre.
 template <typename Row>
-bool EllipseRows(const DrawTarget& t, int32_t cx, int32_t cy, int32_t rx, int32_t ry,
+bool EllipseRows(const DrawTarget& t, int32_t cy, int32_t rx, int32_t ry,
                  uint16_t color, int alpha, Row row) {
   if (!RadiiAccepted(rx, ry)) return false;
   Painter p(t, color, alpha);
@@ -276,7 +321,7 @@ bool EllipseRows(const DrawTarget& t, int32_t cx, int32_t cy, int32_t rx, int32_
 bool Ellipse(const DrawTarget& t, int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint16_t color) {
   // Row y holds the pixels from its own half-width in to just beyond the
   // half-width of the next row outwards, so the rows join up.
-  return EllipseRows(t, cx, cy, rx, ry, color, 255, [&](Painter& p, const Widths& width, int64_t y) {
+  return EllipseRows(t, cy, rx, ry, color, 255, [&](Painter& p, const Widths& width, int64_t y) {
     const int64_t w = width(y);
     const int64_t outer = std::abs(y) + 1;
     const int64_t wOut = outer > ry ? -1 : width(outer);
@@ -293,13 +338,56 @@ bool Ellipse(const DrawTarget& t, int32_t cx, int32_t cy, int32_t rx, int32_t ry
 
 bool FillEllipse(const DrawTarget& t, int32_t cx, int32_t cy, int32_t rx, int32_t ry,
                  uint16_t color, int alpha) {
-  return EllipseRows(t, cx, cy, rx, ry, color, alpha, [&](Painter& p, const Widths& width, int64_t y) {
-    const int64_t w = width(y);
-    p.Span(cy + y, cx - w, cx + w);
-  });
+  if (!RadiiAccepted(rx, ry)) return false;
+  Painter p(t, color, alpha);
+  if (!p.Visible()) return true;
+  const Bounds& clip = p.Clip();
+  const int64_t top = std::max<int64_t>(-static_cast<int64_t>(ry), clip.top - static_cast<int64_t>(cy));
+  const int64_t bottom = std::min<int64_t>(ry, clip.bottom - static_cast<int64_t>(cy));
+  if (top > bottom) return true;
+  const Widths widths(rx, ry);
+  if (static_cast<int64_t>(cx) - rx < clip.left || static_cast<int64_t>(cx) + rx > clip.right) {
+    for (int64_t y = top; y <= bottom; ++y) {
+      const int64_t w = widths(y);
+      p.Span(cy + y, cx - w, cx + w);
+    }
+    return true;
+  }
+  // Inside the clip rectangle across (the usual case): the rows need no
+  // clipping of their own.
+  const int64_t stride = t.stride;
+  uint16_t* row = t.pixels + (cy + top) * stride + cx;
+  for (int64_t y = top; y <= bottom; ++y, row += stride) {
+    const int64_t w = widths(y);
+    p.Run(row - w, static_cast<int32_t>(2 * w + 1));
+  }
+  return true;
 }
 
 // ---- polygons
+
+namespace {
+
+// Row y of a polygon: the spans between its crossings with the active edges
+// taken in pairs from the left (even-odd).
+void Crossings(const std::vector<Edge>& active, std::vector<int64_t>& crossings, Painter& p,
+               int64_t y) {
+  crossings.clear();
+  for (const Edge& e : active) {
+    // Insertion sort: a row crosses few edges.
+    const int64_t c = e.Pixel();
+    crossings.push_back(c);
+    for (size_t k = crossings.size() - 1; k > 0 && crossings[k - 1] > c; --k) {
+      std::swap(crossings[k - 1], crossings[k]);
+    }
+  }
+  // Even-odd: inside from each odd crossing to the next one, which is left out.
+  for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
+    if (crossings[k] < crossings[k + 1]) p.Span(y, crossings[k], crossings[k + 1] - 1);
+  }
+}
+
+}  // namespace
 
 bool FillPolygon(const DrawTarget& t, const int32_t* xy, int32_t points, uint16_t color,
                  int alpha) {
@@ -312,8 +400,11 @@ bool FillPolygon(const DrawTarget& t, const int32_t* xy, int32_t points, uint16_
   // Each edge covers the rows from its upper end (included) to its lower end
   // (left out); horizontal edges cover none.
   // Kept between calls, so that drawing allocates nothing once warm.
-  thread_local std::vector<Edge> edges, active;
-  thread_local std::vector<int64_t> crossings;
+  thread_local std::vector<Edge> keptEdges, keptActive;
+  thread_local std::vector<int64_t> keptCrossings;
+  std::vector<Edge>& edges = keptEdges;
+  std::vector<Edge>& active = keptActive;
+  std::vector<int64_t>& crossings = keptCrossings;
   edges.clear();
   active.clear();
   for (int32_t i = 0; i < points; ++i) {
@@ -332,34 +423,47 @@ bool FillPolygon(const DrawTarget& t, const int32_t* xy, int32_t points, uint16_
   if (edges.empty()) return true;
   std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.first < b.first; });
 
+  // Between the rows where an edge starts or ends the active edges stay the
+  // same: each such run of rows is drawn in one loop.
   size_t next = 0;
-  for (int64_t y = edges.front().first; y <= clip.bottom; ++y) {
+  int64_t y = edges.front().first;
+  while (y <= clip.bottom) {
     while (next < edges.size() && edges[next].first == y) active.push_back(edges[next++]);
     if (active.empty()) {
       if (next == edges.size()) break;
-      y = edges[next].first - 1;
+      y = edges[next].first;
       continue;
     }
-    crossings.clear();
-    for (const Edge& e : active) {
-      // Insertion sort: a row crosses few edges.
-      const int64_t c = e.Pixel();
-      crossings.push_back(c);
-      for (size_t k = crossings.size() - 1; k > 0 && crossings[k - 1] > c; --k) {
-        std::swap(crossings[k - 1], crossings[k]);
+    int64_t until = next < edges.size() ? edges[next].first - 1 : clip.bottom;
+    for (const Edge& e : active) until = std::min(until, e.last);
+    if (active.size() == 2) {
+      // The usual run, of a convex outline: no list of crossings to sort.
+      Edge a = active[0], b = active[1];
+      for (int64_t row = y;; ++row) {
+        int64_t c0 = a.Pixel(), c1 = b.Pixel();
+        if (c1 < c0) std::swap(c0, c1);
+        if (c0 < c1) p.Span(row, c0, c1 - 1);
+        if (row == until) break;
+        a.Step();
+        b.Step();
       }
-    }
-    // Even-odd: inside from each odd crossing to the next one, which is left out.
-    for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
-      if (crossings[k] < crossings[k + 1]) p.Span(y, crossings[k], crossings[k + 1] - 1);
+      active[0] = a;
+      active[1] = b;
+    } else {
+      for (int64_t row = y;; ++row) {
+        Crossings(active, crossings, p, row);
+        if (row == until) break;
+        for (Edge& e : active) e.Step();
+      }
     }
     size_t kept = 0;
     for (Edge& e : active) {
-      if (e.last == y) continue;
+      if (e.last == until) continue;
       e.Step();
       active[kept++] = e;
     }
     active.resize(kept);
+    y = until + 1;
   }
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "draw/blit_internal.h"
@@ -87,6 +88,31 @@ inline int64_t Nearest(int64_t i, int64_t n, int64_t d, bool flip) {
   return flip ? n - 1 - k : k;
 }
 
+// Nearest(i, n, d, flip) for i, i + 1, i + 2, ..., stepped without a division.
+class NearestWalk {
+ public:
+  NearestWalk(int64_t i, int64_t n, int64_t d, bool flip)
+      : n_(n), den_(2 * d), stepWhole_(2 * n / (2 * d)), stepRest_(2 * n % (2 * d)), flip_(flip) {
+    const int64_t along = (2 * i + 1) * n;
+    whole_ = along / den_;
+    rest_ = along % den_;
+  }
+  int64_t Index() const { return flip_ ? n_ - 1 - whole_ : whole_; }
+  void Next() {
+    whole_ += stepWhole_;
+    rest_ += stepRest_;
+    if (rest_ >= den_) {
+      ++whole_;
+      rest_ -= den_;
+    }
+  }
+
+ private:
+  int64_t n_, den_, stepWhole_, stepRest_;
+  int64_t whole_ = 0, rest_ = 0;
+  bool flip_;
+};
+
 blit::Job BaseJob(const DrawTarget& t) {
   blit::Job job{};
   job.dstStride = t.stride;
@@ -121,8 +147,9 @@ void DrawRows(const DrawTarget& t, const Bounds& b, int64_t x, int64_t y, const 
     kernel(job);
     return;
   }
-  for (int64_t row = top; row <= bottom; ++row) {
-    const int64_t offset = (g.sy + Nearest(row - y, g.sh, g.dh, flipY)) * image.width + column;
+  NearestWalk source(top - y, g.sh, g.dh, flipY);
+  for (int64_t row = top; row <= bottom; ++row, source.Next()) {
+    const int64_t offset = (g.sy + source.Index()) * image.width + column;
     job.dst = t.pixels + row * t.stride + left;
     job.src = pixels + offset;
     job.alpha = alpha ? image.alpha + offset : nullptr;
@@ -144,9 +171,8 @@ void DrawGathered(const DrawTarget& t, const Bounds& b, int64_t x, int64_t y, co
   thread_local std::vector<int64_t> columns;
   if (!mirrorOnly) {
     columns.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-      columns[i] = g.sx + Nearest(left - x + static_cast<int64_t>(i), g.sw, g.dw, flipX);
-    }
+    NearestWalk column(left - x, g.sw, g.dw, flipX);
+    for (size_t i = 0; i < n; ++i, column.Next()) columns[i] = g.sx + column.Index();
   }
   const int64_t firstColumn = g.sx + Nearest(left - x, g.sw, g.dw, flipX);
   constexpr size_t kBlock = 16384;  // pixels gathered per job
@@ -161,11 +187,28 @@ void DrawGathered(const DrawTarget& t, const Bounds& b, int64_t x, int64_t y, co
   job.alpha = alpha ? buffer.alpha.data() : nullptr;
   job.srcStride = static_cast<int32_t>(n);
   const blit::Kernel kernel = KernelFor(image.purpose);
+  NearestWalk sourceRow(top - y, g.sh, g.dh, flipY);
+  int64_t lastSource = -1;
+  const uint16_t* lastOut = nullptr;
+  const uint8_t* lastOutAlpha = nullptr;
   for (int64_t r0 = top; r0 <= bottom; r0 += static_cast<int64_t>(rowsPerBlock)) {
     const int64_t r1 = std::min<int64_t>(bottom, r0 + static_cast<int64_t>(rowsPerBlock) - 1);
-    for (int64_t r = r0; r <= r1; ++r) {
-      const int64_t source = (g.sy + Nearest(r - y, g.sh, g.dh, flipY)) * image.width;
+    for (int64_t r = r0; r <= r1; ++r, sourceRow.Next()) {
+      const int64_t source = (g.sy + sourceRow.Index()) * image.width;
       uint16_t* out = buffer.pixels.data() + static_cast<size_t>(r - r0) * n;
+      uint8_t* outAlpha = buffer.alpha.data() + static_cast<size_t>(r - r0) * n;
+      if (source == lastSource) {
+        // Stretched downwards: the row gathered just before, again. (With
+        // one row a block, that row is still in place.)
+        if (out != lastOut) {
+          std::memcpy(out, lastOut, n * sizeof *out);
+          if (alpha) std::memcpy(outAlpha, lastOutAlpha, n);
+        }
+        continue;
+      }
+      lastSource = source;
+      lastOut = out;
+      lastOutAlpha = outAlpha;
       const uint16_t* in = pixels + source;
       if (mirrorOnly) {
         for (size_t i = 0; i < n; ++i) out[i] = in[firstColumn - static_cast<int64_t>(i)];
@@ -173,7 +216,6 @@ void DrawGathered(const DrawTarget& t, const Bounds& b, int64_t x, int64_t y, co
         for (size_t i = 0; i < n; ++i) out[i] = in[columns[i]];
       }
       if (!alpha) continue;
-      uint8_t* outAlpha = buffer.alpha.data() + static_cast<size_t>(r - r0) * n;
       const uint8_t* inAlpha = image.alpha + source;
       if (mirrorOnly) {
         for (size_t i = 0; i < n; ++i) outAlpha[i] = inAlpha[firstColumn - static_cast<int64_t>(i)];
@@ -278,7 +320,7 @@ bool Sprite(const DrawTarget& t, int32_t x, int32_t y, const Image& image, const
   const Bounds b = WritableBounds(t);
   if (b.Empty()) return true;
   const float turns = how.angle / 360.0f;
-  if (turns != std::floor(turns)) {
+  if (how.angle != 0.0f && turns != std::floor(turns)) {
     DrawTurned(t, b, x, y, image, g, how);
   } else if (how.flipX || g.dw != g.sw) {
     DrawGathered(t, b, x, y, image, g, how.flipX, how.flipY);

@@ -51,9 +51,11 @@ uint8_t RandomAlpha(SeededRandom& random) {
 struct Layout {
   uint16_t red, green, blue;
 };
-constexpr Layout kLayouts[] = {{0xF800, 0x07E0, 0x001F}, {0x7C00, 0x03E0, 0x001F}};
+// The two screen layouts, then one with red and blue the other way round,
+// which the colour-mixing kernels take by their general path.
+constexpr Layout kLayouts[] = {{0xF800, 0x07E0, 0x001F}, {0x7C00, 0x03E0, 0x001F}, {0x001F, 0x07E0, 0xF800}};
 
-void CompareWithScalar(blit::KernelList list) {
+void CompareWithScalar(blit::KernelList list, int layouts = 2) {
   const blit::KernelEntry& scalar = list.entries[list.count - 1];
   ASSERT_EQ(scalar.requires_, blit::Isa::None);
   for (int k = 0; k + 1 < list.count; ++k) {
@@ -65,7 +67,7 @@ void CompareWithScalar(blit::KernelList list) {
     SCOPED_TRACE(entry.name);
     SeededRandom random(20261222);
     for (int32_t w = 1; w <= 800; ++w) {
-      const Layout& layout = kLayouts[w % 2];
+      const Layout& layout = kLayouts[w % layouts];
       const int32_t h = random.Int(1, 3);
       const int32_t dstStride = w + random.Int(0, 1) * random.Int(0, 40);
       const int32_t srcStride = w + random.Int(0, 1) * random.Int(0, 40);
@@ -119,10 +121,10 @@ TEST(BlitKernels, FillMatchesScalar) {
   CompareWithScalar(blit::FillKernels());
 }
 TEST(BlitKernels, BlendMatchesScalar) {
-  CompareWithScalar(blit::BlendKernels());
+  CompareWithScalar(blit::BlendKernels(), 3);
 }
 TEST(BlitKernels, CoverageMatchesScalar) {
-  CompareWithScalar(blit::CoverageKernels());
+  CompareWithScalar(blit::CoverageKernels(), 3);
 }
 
 TEST(BlitKernels, SwitchAndEnvironmentTurnTheFastPathsOff) {

@@ -109,6 +109,21 @@ TEST(Boxes, OutlineIsTheEdgeOfTheFilledBoxDrawnOnce) {
   }
 }
 
+TEST(Boxes, SolidSpansOfEveryLengthFillExactlyTheirPixels) {
+  // Short solid spans are written in overlapping stores of several pixels:
+  // every length and start column against the box's own pixel set.
+  for (int w = 1; w <= 80; ++w) {
+    for (int x = 0; x < 8; ++x) {
+      Canvas c(100, 3, 0x1111);
+      ASSERT_TRUE(draw::FillBox(c.Target(), x, 1, x + w - 1, 1, kInk));
+      PixelSet box;
+      for (int i = x; i < x + w; ++i) box.insert({i, 1});
+      ASSERT_EQ(c.Lit(0x1111), box) << w << " from " << x;
+      ASSERT_TRUE(c.GuardsIntact());
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Circles and ellipses
 

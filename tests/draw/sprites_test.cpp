@@ -174,6 +174,36 @@ TEST_F(Sprites, AFrameOfASheetFlipsScalingAndQuarterTurnsMatchImagesMadeByHand) 
   }
 }
 
+TEST_F(Sprites, StretchedRowsAreRightAcrossTheGatheringBlocks) {
+  // Rows wide enough that a block of gathered rows holds only a few of them,
+  // or one: rows repeated by the stretch downwards straddle the blocks.
+  SeededRandom random(19);
+  for (int width : {2100, 17000}) {
+    for (uint8_t purpose : kPurposes) {
+      SCOPED_TRACE(testing::Message() << width << " wide, purpose " << int(purpose));
+      Image image(width / 3, 7, IMAGE_16 | IMAGE_ALPHA);
+      Randomize(image, purpose, random);
+      SpriteDraw how;
+      how.width = width, how.height = 23;
+      how.flipX = purpose == DRAW_ALPHA;
+      Image expected;
+      MakeMapped(image, expected, width, 23, [&](int x, int y) {
+        const int u = (2 * x + 1) * image.width / (2 * width);
+        return std::make_pair(how.flipX ? image.width - 1 - u : u, (2 * y + 1) * 7 / (2 * 23));
+      });
+      draw_testing::Canvas stretched(width, 20, 0x1234), made(width, 20, 0x1234);
+      ASSERT_TRUE(draw::Sprite(stretched.Target(), 0, -2, image, how));
+      ASSERT_TRUE(draw::Sprite(made.Target(), 0, -2, expected, SpriteDraw{}));
+      EXPECT_TRUE(stretched.GuardsIntact());
+      bool same = true;
+      for (int y = 0; y < 20 && same; ++y) {
+        for (int x = 0; x < width && same; ++x) same = stretched.At(x, y) == made.At(x, y);
+      }
+      EXPECT_TRUE(same);
+    }
+  }
+}
+
 TEST_F(Sprites, TurnedSpritesKeepTheirAreaAndPivot) {
   // Turned by any angle, a plain sprite covers about its own area, and the
   // pixels at its pivot stay covered.
