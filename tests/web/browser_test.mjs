@@ -134,22 +134,6 @@ function rgbAt({ width, rgba }, x, y) {
   return Array.from(rgba.subarray(i, i + 3));
 }
 
-// The loudest level Web Audio's output reaches within `ms` milliseconds, or
-// the first at least `enough`.
-function loudest(page, ms, enough = Infinity) {
-  return page.evaluate(([span, stop]) => new Promise((done) => {
-    const a = Module.zorvoAudio.analyser, wave = new Float32Array(a.fftSize);
-    let best = 0;
-    const started = performance.now();
-    const listen = () => {
-      a.getFloatTimeDomainData(wave);
-      best = Math.max(best, wave.reduce((m, v) => Math.max(m, Math.abs(v)), 0));
-      if (best < stop && performance.now() - started < span) setTimeout(listen, 5); else done(best);
-    };
-    listen();
-  }), [ms, enough === Infinity ? 2 : enough]);
-}
-
 // Runs `action` (a key press, say) and returns the loudest level of every
 // sample the output mixed from just before it, once that reaches `enough`
 // (or what it reached in 20 s): the output's own record, so a page slowed
@@ -350,9 +334,9 @@ test("input_echo shows typed characters, Backspace and Return, and the mouse in 
   await page.close();
 });
 
-// Waits until the page's console has printed `line` (polled, up to 10 s).
+// Waits until the page's console has printed `line` (polled, up to 20 s).
 async function consoleLine(lines, line) {
-  for (let i = 0; i < 200 && !lines.includes(line); ++i) {
+  for (let i = 0; i < 400 && !lines.includes(line); ++i) {
     await new Promise((done) => setTimeout(done, 50));
   }
   assert.ok(lines.includes(line), `no "${line}" in:\n${lines.join("\n")}`);
@@ -828,18 +812,17 @@ test("a game built outside the tree from the installed package draws its PNG, pl
   await frames(page, 2);
   const before = leftmostLit(await canvasPixels(page));
   assert.ok(before >= 19 && before <= 21, `the ship starts at column ${before}`);
-  assert.ok(await loudest(page, 100) === 0, "sound before any key");
+  // Nothing mixed since the page started.
+  assert.equal(await page.evaluate(() => Module.zorvoAudio.peak), 0, "sound before any key");
 
-  await page.keyboard.press("m");
-  const music = await loudest(page, 1000);
+  const music = await heardAfter(page, () => page.keyboard.press("m"), 0.11);
   assert.ok(music > 0.1, `the Ogg music's level is ${music}`);
   await page.waitForFunction(() => {
     const a = Module.zorvoAudio.analyser, wave = new Float32Array(a.fftSize);
     a.getFloatTimeDomainData(wave);
     return wave.every((v) => v === 0);
-  }, null, { timeout: 5000 });
-  await page.keyboard.press("c");
-  const chime = await loudest(page, 1000);
+  }, null, { timeout: 20000 });
+  const chime = await heardAfter(page, () => page.keyboard.press("c"), 0.11);
   assert.ok(chime > 0.1, `the WAV chime's level is ${chime}`);
 
   await page.keyboard.down("ArrowRight");
