@@ -651,6 +651,7 @@ test("a page thread busy for 50 ms leaves no gap in the worklet's output", async
           ++tally[r.stall === 0 ? "whole" : "short"];
         }
       }
+      t.diagnostic(`trials: ${JSON.stringify(tally)}`);
       assert.equal(tally.whole, 3, `stalls played whole, stalls played short, and trials whose idle stretch played ` +
                    `short as well (a starved machine, or a lead too short for an idle page): ` +
                    `${JSON.stringify(tally)}; quanta short in each: ${JSON.stringify(results)}`);
