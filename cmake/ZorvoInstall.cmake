@@ -19,6 +19,7 @@ set(ZORVO_PUBLIC_HEADERS
     core/status.h
     core/status_report.h
     display/app.h
+    display/replay.h
     display/screenshot.h
     display/windx.h
     draw/blit.h
@@ -40,6 +41,7 @@ set(ZORVO_PUBLIC_HEADERS
     math/vector.h
     platform/backend.h
     platform/platform.h
+    platform/recording.h
     platform/sim/sim.h
     sound/music.h
     sound/sound_x.h)

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "display/windx.h"
-#include "platform/backend.h"
+#include "platform/recording.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void WinDX::BeginFrame() {
     pad.wentUp = 0;
   }
 
-  const double now = platform::CurrentBackend().Seconds();
+  const double now = platform::ReadClock();
   if (!clockStarted) {
     // A loop run without Initialize: time counts from its first frame.
     startSeconds = now;
@@ -67,6 +67,6 @@ bool WinDX::MouseReleased(int button) const {
 
 double WinDX::Seconds() const {
   if (!clockStarted) return 0.0;
-  const double elapsed = platform::CurrentBackend().Seconds() - startSeconds;
+  const double elapsed = platform::ReadClock() - startSeconds;
   return elapsed > 0 ? elapsed : 0.0;
 }

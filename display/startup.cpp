@@ -4,6 +4,7 @@
 #include "core/debug_log.h"
 #include "display/windx.h"
 #include "platform/backend.h"
+#include "platform/recording.h"
 
 using namespace platform;
 
@@ -25,8 +26,9 @@ bool WinDX::Initialize(int fullscreenRequest, int xres, int yres) {
   debugLog.Write("WindowsDX: Initialization started.\n", "");
   failedCall = nullptr;
 
+  ArmRecordingFromEnvironment();
   // Seconds() and the first frame's time count from here.
-  startSeconds = CurrentBackend().Seconds();
+  startSeconds = ReadClock();
   frameStartSeconds = startSeconds;
   clockStarted = true;
 
@@ -41,6 +43,7 @@ bool WinDX::Initialize(int fullscreenRequest, int xres, int yres) {
 
   if (!StartDirectSound()) return false;
 
+  OpenRecording();
   debugLog.Write("WindowsDX: Initialization finished OK.\n", "");
   return true;
 }

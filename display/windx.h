@@ -233,6 +233,13 @@ class WinDX {
   // as when the folder cannot be made.
   std::string PrefPath(const char* organisation, const char* application) const;
 
+  // ---- recording (display/record.cpp; the format is platform/recording.h)
+  // Before Initialize: this run's input messages and clock readings, each
+  // with its frame, go to the file at `path` (replayed by sim::Replay). The
+  // environment variable ZORVO_RECORD, when set, names the file instead.
+  // False for an empty path or once Initialize has run.
+  bool Record(const char* path);
+
   // ---- error reporting (display/errors.cpp, display/dx_results.cpp)
   // Shows the current `status` in a message box captioned "Zorvo" and writes
   // its name to the debug log, naming `failedCall` when one is set; changes
@@ -444,6 +451,10 @@ class WinDX {
   // Settles the window scale for a window of the current width and height
   // (the environment, then the desktop's size) and tells the backend.
   void ChooseWindowScale();
+  // Arms the recording ZORVO_RECORD names, if any (start of Initialize).
+  void ArmRecordingFromEnvironment();
+  // Opens the armed recording now that the back buffer's size is known.
+  void OpenRecording();
 
   // Writes a failed presentation (`operation` "Fast blit" or "Flip" and its
   // result) to the debug log the first time its kind occurs, so a failure

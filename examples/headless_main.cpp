@@ -4,7 +4,7 @@
 //
 //   program [--frames N] [--type TEXT] [--key NAME@FRAME]
 //           [--hold NAME@FROM-TO] [--click X,Y@FRAME] [--pad BUTTON@FRAME]
-//           [--screenshot FILE.tif]
+//           [--replay FILE] [--screenshot FILE.tif]
 //
 //   --frames N         frames to run (default 10); the application may end
 //                      sooner through Quit or by closing its window
@@ -18,10 +18,14 @@
 //   --pad BUTTON@FRAME gamepad 0 (plugged in before frame 1) presses BUTTON
 //                      (A, B, X, Y, START, BACK, GUIDE, UP, DOWN, LEFT, RIGHT,
 //                      LEFT_SHOULDER ...) before FRAME and lets go before the next
+//   --replay FILE      runs the recording FILE (Zorvo.Record, ZORVO_RECORD):
+//                      its input and clock, as many frames as it holds unless
+//                      --frames says fewer
 //   --screenshot FILE  after the last frame, saves the back buffer with
 //                      SaveScreenshot
 //
-// Every option but --frames and --screenshot may be given more than once.
+// Every option but --frames, --replay and --screenshot may be given more than
+// once.
 // The loop is the entry point's own (take every waiting message, translate and
 // dispatch it; start a frame and call frame() whenever none is waiting),
 // stopped after N frames so that the back buffer still exists for the
@@ -30,8 +34,10 @@
 //
 // Exit status: 0 after the frames ran; 255 when start-up failed (the status is
 // reported as usual); 2 when the run showed a message box (a status report,
-// a wrong image purpose, a missing file); 3 when the screenshot failed; 1 for
-// a bad command line.
+// a wrong image purpose, a missing file); 3 when the screenshot failed; 4 when
+// the recording was refused (not a recording, a newer format, another
+// back-buffer size) or damaged (replayed up to the damage); 1 for a bad
+// command line.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,7 +57,7 @@ namespace {
 int Usage(const char* program) {
   std::fprintf(stderr,
                "usage: %s [--frames N] [--type TEXT] [--key NAME@FRAME] [--hold NAME@FROM-TO]\n"
-               "       [--click X,Y@FRAME] [--pad BUTTON@FRAME] [--screenshot FILE.tif]\n",
+               "       [--click X,Y@FRAME] [--pad BUTTON@FRAME] [--replay FILE] [--screenshot FILE.tif]\n",
                program);
   return 1;
 }
@@ -67,14 +73,19 @@ void PrintMessageBoxes() {
 int main(int argc, char** argv) {
   long frames = 10;
   const char* screenshot = nullptr;
+  const char* replay = nullptr;
+  bool framesGiven = false;
   for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
     if (std::strcmp(argv[i], "--frames") == 0 && hasValue) {
       char* end = nullptr;
       frames = std::strtol(argv[++i], &end, 10);
       if (*end != '\0' || frames < 0 || frames > 1000000) return Usage(argv[0]);
+      framesGiven = true;
     } else if (std::strcmp(argv[i], "--screenshot") == 0 && hasValue) {
       screenshot = argv[++i];
+    } else if (std::strcmp(argv[i], "--replay") == 0 && hasValue) {
+      replay = argv[++i];
     } else if (std::strcmp(argv[i], "--type") == 0 && hasValue) {
       sim::TypeText(argv[++i], 1);
     } else if (std::strcmp(argv[i], "--key") == 0 && hasValue) {
@@ -93,6 +104,16 @@ int main(int argc, char** argv) {
   if (!sim::Select()) {
     std::fprintf(stderr, "%s: the sim backend cannot be selected\n", argv[0]);
     return 1;
+  }
+  std::string damage;
+  if (replay != nullptr) {
+    int recorded = 0;
+    if (!sim::ScriptRecording(replay, &damage, &recorded)) {
+      std::fprintf(stderr, "%s: replay refused: %s\n", argv[0], damage.c_str());
+      return 4;
+    }
+    if (!damage.empty()) std::fprintf(stderr, "%s: %s; replaying up to there\n", argv[0], damage.c_str());
+    if (!framesGiven || recorded < frames) frames = recorded;
   }
 
   Zorvo.instance = nullptr;
@@ -133,6 +154,12 @@ int main(int argc, char** argv) {
   if (!sim::MessageBoxes().empty()) {
     PrintMessageBoxes();
     result = 2;
+  }
+  if (!sim::ReplayProblem().empty()) {
+    std::fprintf(stderr, "%s: replay refused: %s\n", argv[0], sim::ReplayProblem().c_str());
+    if (result == 0) result = 4;
+  } else if (!damage.empty() && result == 0) {
+    result = 4;
   }
   std::printf("%ld frames run%s\n", ran, ended ? " (the application ended itself)" : "");
   return result;

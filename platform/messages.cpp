@@ -7,6 +7,7 @@
 
 #include "platform/backend.h"
 #include "platform/platform.h"
+#include "platform/recording.h"
 #include "platform/shared_internal.h"
 
 namespace platform {
@@ -16,13 +17,22 @@ namespace {
 // ---------------------------------------------------------------------------
 // State
 
+// A queued message and whether it came from outside the program (a backend's
+// event or a test's script): only those are recorded.
+struct Queued {
+  MSG msg;
+  bool input;
+};
+
 struct MessageState {
-  std::deque<MSG> queue;
+  std::deque<Queued> queue;
   // PostQuitMessage does not queue WM_QUIT: it is handed out once nothing else
   // matching is waiting, as the desktop's queue does.
   bool quitRequested = false;
   int quitCode = 0;
   bool controlDown = false;
+  // Window procedures running now: what they post is the program's own.
+  int dispatching = 0;
   std::array<std::string, kMaxGamepads> padNames;
 };
 
@@ -47,7 +57,7 @@ bool QuitMatches(HWND window, UINT filterMin, UINT filterMax) {
 void DropMessagesOfDeadWindows() {
   auto& q = State().queue;
   for (auto it = q.begin(); it != q.end();) {
-    if (it->hwnd != nullptr && !IsLiveWindow(it->hwnd)) {
+    if (it->msg.hwnd != nullptr && !IsLiveWindow(it->msg.hwnd)) {
       it = q.erase(it);
     } else {
       ++it;
@@ -74,6 +84,7 @@ void SetGamepadName(int pad, const char* name) {
     const auto c = static_cast<unsigned char>(*p);
     kept.push_back(c >= 0x20 && c != 0x7F ? static_cast<char>(c) : '?');
   }
+  NoteGamepadName(pad, kept);
 }
 
 const char* GamepadName(int pad) {
@@ -98,7 +109,7 @@ void NoteKeyMessage(const MSG& msg) {
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (window != nullptr && !IsLiveWindow(window)) return 0;
-  State().queue.push_back({window, message, wParam, lParam});
+  State().queue.push_back({{window, message, wParam, lParam}, State().dispatching == 0});
   return 1;
 }
 
@@ -116,20 +127,26 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT re
   MessageState& s = State();
   const bool remove = (removeFlags & PM_REMOVE) != 0;
   for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
-    if (!Matches(*it, window, filterMin, filterMax)) continue;
-    const MSG found = *it;
+    if (!Matches(it->msg, window, filterMin, filterMax)) continue;
+    const MSG found = it->msg;
     if (remove) {
+      const bool input = it->input;
       s.queue.erase(it);
       NoteKeyMessage(found);
+      NoteMessageTaken(found, input);
     }
     if (msg != nullptr) *msg = found;
     return 1;
   }
   if (s.quitRequested && QuitMatches(window, filterMin, filterMax)) {
     if (msg != nullptr) *msg = {nullptr, WM_QUIT, static_cast<WPARAM>(s.quitCode), 0};
-    if (remove) s.quitRequested = false;
+    if (remove) {
+      s.quitRequested = false;
+      FlushRecording();  // the loop ends here
+    }
     return 1;
   }
+  NoteQueueEmpty();
   CurrentBackend().QueueEmpty();
   return 0;
 }
@@ -163,7 +180,8 @@ BOOL TranslateMessage(const MSG* msg) {
   }
   if (ch != 0 && IsLiveWindow(msg->hwnd)) {
     // The character comes next, ahead of anything posted later.
-    State().queue.push_front({msg->hwnd, WM_CHAR, static_cast<WPARAM>(ch), msg->lParam});
+    // It is made again from the key on a replay, so it is not recorded.
+    State().queue.push_front({{msg->hwnd, WM_CHAR, static_cast<WPARAM>(ch), msg->lParam}, false});
   }
   return 1;
 }
@@ -172,7 +190,10 @@ LRESULT DispatchMessageA(const MSG* msg) {
   if (msg == nullptr) return 0;
   Window* w = LiveWindow(msg->hwnd);
   if (w == nullptr || w->proc == nullptr) return 0;
-  return w->proc(w, msg->message, msg->wParam, msg->lParam);
+  ++State().dispatching;
+  const LRESULT result = w->proc(w, msg->message, msg->wParam, msg->lParam);
+  --State().dispatching;
+  return result;
 }
 
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -50,3 +50,49 @@ start_openbox() {
   done
   return 1
 }
+
+# Should the calling script be killed outright (a test timeout), the X server
+# goes too, and with it whatever runs on it; directory $1 is removed. Sets
+# `watchdog` to the watcher's process id. Call after start_xvfb.
+watch_script() {
+  local script=$$ dir=$1
+  (
+    while kill -0 "$script" 2>/dev/null; do sleep 1; done
+    [ "$(cat "/proc/$xvfb/comm" 2>/dev/null)" = Xvfb ] && kill "$xvfb"
+    sleep 1
+    rm -rf "$dir"
+  ) >/dev/null 2>&1 &
+  watchdog=$!
+}
+
+# Waits up to 20 s for a visible window of class Zorvo while process $1
+# runs; sets `window` to its id and fails when none came.
+wait_for_zorvo_window() {
+  local pid=$1
+  _zorvo_window() {
+    window=$(xdotool search --onlyvisible --class Zorvo 2>/dev/null | head -n 1)
+    [ -n "$window" ] || ! kill -0 "$pid" 2>/dev/null
+  }
+  window=""
+  wait_for 200 _zorvo_window
+  [ -n "$window" ]
+}
+
+# Ends the processes whose ids are given, in that order (empty ones are
+# skipped), and waits for the script's children: for an EXIT trap.
+stop_processes() {
+  local p
+  for p in "$@"; do
+    [ -n "$p" ] && kill "$p" 2>/dev/null
+  done
+  wait 2>/dev/null
+}
+
+# Prints each of the files given that exists, after a line naming it.
+show_logs() {
+  local f
+  for f in "$@"; do
+    [ -f "$f" ] && { echo "--- $f"; cat "$f"; }
+  done
+  return 0
+}

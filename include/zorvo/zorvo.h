@@ -24,6 +24,7 @@
 #include "core/status.h"
 #include "core/status_report.h"
 #include "display/app.h"
+#include "display/replay.h"
 #include "display/screenshot.h"
 #include "display/windx.h"
 #include "draw/blit.h"

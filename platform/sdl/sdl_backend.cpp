@@ -109,7 +109,11 @@ int DisplayConnectionLost(void* display) {
   ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
   (void)written;
   // Broken again inside the exit-time shut-down: exit is already running.
-  if (s.quit) _exit(1);
+  // In the child process a dialog is shown from, only the forking thread
+  // exists: a lock another thread held at the fork stays taken for good, so
+  // the exit-time handlers (ours, the C++ run time's, a leak checker's) could
+  // wait on it for ever; the child ends without them.
+  if (s.quit || getpid() != s.owner) _exit(1);
   std::exit(1);
 }
 

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,6 +153,58 @@ void SetFrameStep(double seconds);
 // Moves the clock on by `seconds` at once (same bounds), as a stall would.
 void AdvanceClock(double seconds);
 double ClockSeconds();  // The clock's value now.
+
+// ---------------------------------------------------------------------------
+// Recordings (platform/recording.h has the format; sim::Replay, which runs
+// the program, is in display/replay.h)
+
+// Scripts the recording at `path` for the next run: each recorded message
+// before the frame it arrived in, the recorded clock readings in place of
+// the frame step (a reading the program makes beyond those of its frame
+// gets the frame's last one), and a close after the last recorded frame.
+// When the program starts with a back buffer of another size than the
+// recording's, the script is dropped and the window closed before any frame
+// (ReplayProblem says so). False, with the reason in `why` and nothing
+// scripted, for a file that cannot be read, is not a recording or has a
+// newer format. A damaged or cut-short file scripts everything before the
+// damage; then `why` says where it stopped and the result is still true.
+// `frames` (may be null) receives the number of recorded frames.
+bool ScriptRecording(const std::string& path, std::string* why, int* frames);
+// Why the scripted recording was refused when the program started, or empty.
+const std::string& ReplayProblem();
+// Called after every frame with its number (from 1), before the messages of
+// the next frame are delivered, while the back buffer still holds what the
+// frame drew. An empty function removes the hook.
+void SetFrameHook(std::function<void(int frame)> hook);
+
+// ---------------------------------------------------------------------------
+// Pictures of presented frames
+
+// Writes the last presented frame (the part of the desktop the last windowed
+// copy wrote, or the front buffer after the last flip, whichever came last)
+// as a 24-bit PNG. False, with a line on standard error, when nothing was
+// presented yet or the file cannot be written.
+bool SavePicture(const std::string& path);
+// How far a picture may be from the approved one and still match.
+struct Tolerance {
+  int channel = 0;  // largest difference of a red, green or blue value (0..255)
+  int pixels = 0;   // pixels allowed to differ by more than that
+};
+// The outcome of MatchesPicture; true when the picture matched.
+struct PictureMatch {
+  bool matches = false;  // the picture matched (or was approved)
+  int differing = 0;     // pixels beyond the channel tolerance
+  std::string message;   // what differed and where the pictures are; empty on a match
+  explicit operator bool() const { return matches; }  // `matches`
+};
+// Compares the last presented frame with the approved PNG at `path`. On a
+// mismatch (another size, too many differing pixels, no approved file yet)
+// writes NAME.actual.png and, when the sizes agree, NAME.diff.png (differing
+// pixels red over a dimmed copy of the approved picture) beside it and says
+// so on standard error and in `message`; on a match removes those two. With
+// ZORVO_APPROVE=1 in the environment it writes the approved file instead
+// and matches.
+PictureMatch MatchesPicture(const std::string& path, Tolerance tolerance = {});
 
 // ---------------------------------------------------------------------------
 // Window scale

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/backend.h"
+#include "platform/recording.h"
 #include "platform/shared_internal.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_internal.h"
@@ -35,9 +36,12 @@ class SimBackend final : public Backend {
 
   void SetWindowScale(int scale) override { State().windowScale = scale; }
   void SetWindowResizable(bool resizable) override { State().resizable = resizable; }
-  double Seconds() override { return State().clock; }
+  double Seconds() override { return ReadSimClock(); }
 
-  void PumpEvents() override { DeliverDueMessages(); }
+  void PumpEvents() override {
+    RunFrameHook();
+    DeliverDueMessages();
+  }
   void QueueEmpty() override { NoteFrame(); }
   HWND ForegroundWindow() override { return Foreground(); }
 
@@ -101,6 +105,7 @@ void Reset() {
   CloseSimAudio();
   State() = SimState{};
   ResetSharedState();
+  ResetRecording();
 }
 
 }  // namespace platform::sim

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -60,12 +61,22 @@ struct SimState {
   int windowScale = 1;  // as the program last asked for it
   bool resizable = false;
 
+  // A scripted recording: the clock readings of each frame, taken in order,
+  // the back-buffer size it asks for, and why it was refused at start.
+  bool replaying = false;
+  std::map<int, std::deque<double>> replayClock;
+  int replayWidth = 0, replayHeight = 0;
+  std::string replayProblem;
+  std::function<void(int)> frameHook;
+  int hookedFrames = 0;  // frames the hook was called for
+
   // Records.
   std::vector<MessageBoxRecord> messageBoxes;
   int presentCount = 0;
   Snapshot desktop;
   uint64_t desktopVersion = 0;  // PixelView::version of the desktop `desktop` copies
   Snapshot front;
+  bool frontLast = false;  // the last presentation was a flip
 
   // Sound. `sink` is read by PullAudio under `audioMutex`.
   AudioFormat audioFormat{44100, 2};
@@ -85,6 +96,10 @@ HRESULT TakeFault(const char* operation);
 void DeliverDueMessages();
 void NoteFrame();
 HWND Foreground();
+
+// sim_replay.cpp
+double ReadSimClock();
+void RunFrameHook();
 
 // sim_records.cpp
 void RecordMessageBox(HWND owner, const char* text, const char* caption, UINT type);

@@ -160,8 +160,9 @@ void DeliverDueMessages() {
 
 void NoteFrame() {
   ++State().framesRun;
-  // The test's clock: every frame starts one step later than the last.
-  State().clock += State().frameStep;
+  // The test's clock: every frame starts one step later than the last (a
+  // replay sets it from the recording instead).
+  if (!State().replaying) State().clock += State().frameStep;
 }
 
 void SetFrameStep(double seconds) {

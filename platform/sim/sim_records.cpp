@@ -55,6 +55,7 @@ void RecordMessageBox(HWND owner, const char* text, const char* caption, UINT ty
 void RecordDesktop(const PixelView& desktop, const RECT& changed) {
   SimState& s = State();
   ++s.presentCount;
+  s.frontLast = false;
   Snapshot& record = s.desktop;
   const bool same = !record.empty() && desktop.version != 0 &&
                     s.desktopVersion == desktop.version && record.width == desktop.width &&
@@ -72,6 +73,7 @@ void RecordDesktop(const PixelView& desktop, const RECT& changed) {
 
 void RecordFront(const PixelView& front) {
   ++State().presentCount;
+  State().frontLast = true;
   Copy(front, RECT{0, 0, front.width, front.height}, &State().front);
 }
 

@@ -20,20 +20,14 @@ keep_loaded=${5:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/dotfield-window.XXXXXX")
 xvfb="" wm="" demo="" watchdog=""
 cleanup() {
-  [ -n "$watchdog" ] && kill "$watchdog" 2>/dev/null
-  [ -n "$demo" ] && kill "$demo" 2>/dev/null
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  wait 2>/dev/null
+  stop_processes "$watchdog" "$demo" "$wm" "$xvfb"
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*"
-  for f in "$work"/xvfb.log "$work"/openbox.log "$work"/run*/demo.log "$work"/run*/debug.txt; do
-    [ -f "$f" ] && { echo "--- $f"; cat "$f"; }
-  done
+  show_logs "$work"/xvfb.log "$work"/openbox.log "$work"/run*/demo.log "$work"/run*/debug.txt
   exit 1
 }
 
@@ -42,16 +36,7 @@ source "$(dirname "$0")/../../scripts/xserver.sh"
 
 # An X server on a display number of its own.
 start_xvfb "$work" || fail "Xvfb did not start"
-# Should this script be killed outright (a test timeout), the X server goes
-# too, and with it the window manager and the demo.
-script=$$
-(
-  while kill -0 "$script" 2>/dev/null; do sleep 1; done
-  [ "$(cat "/proc/$xvfb/comm" 2>/dev/null)" = Xvfb ] && kill "$xvfb"
-  sleep 1
-  rm -rf "$work"
-) >/dev/null 2>&1 &
-watchdog=$!
+watch_script "$work"
 echo "display $DISPLAY"
 
 start_openbox "$work" || fail "openbox did not start"
@@ -75,12 +60,7 @@ start_demo() {
   cp "$dot" "$dir/dotfield-dot.tif"
   (cd "$dir" && exec env "${demo_env[@]}" "$dotfield" >demo.log 2>&1) &
   demo=$!
-  find_window() {
-    window=$(xdotool search --onlyvisible --class Zorvo 2>/dev/null | head -n 1)
-    [ -n "$window" ] || ! kill -0 "$demo" 2>/dev/null
-  }
-  wait_for 200 find_window
-  [ -n "$window" ] || fail "$1: the demo opened no window"
+  wait_for_zorvo_window "$demo" || fail "$1: the demo opened no window"
   xdotool windowfocus --sync "$window" >/dev/null 2>&1 || true
 }
 

@@ -162,6 +162,34 @@ TEST_F(CoinChase, ACoinLeftLongerHasMoved) {
   EXPECT_EQ(Title(), "Coin Chase - score 0");
 }
 
+// A run played in a real window and recorded there (ZORVO_RECORD), kept with
+// the pictures approved for it (docs/testing.md): the player holds Right
+// until the coin is caught in frame 81, pauses in frame 84, resumes in frame
+// 88, holds Down from frame 95, pauses again in frame 101 and ends with
+// Escape in frame 106. The
+// paused pictures are the window's own screenshots; the catch picture was
+// approved with ZORVO_APPROVE=1.
+TEST_F(CoinChase, APlayedRunReplaysToItsApprovedPictures) {
+  const std::string kept = COIN_CHASE_REPLAY;
+  int peak = -1;
+  const sim::ReplayResult result = sim::Replay(kept + "/catch.zrec", [&](int frame) {
+    if (frame == 80) {
+      EXPECT_EQ(Title(), "Coin Chase - score 0");
+    } else if (frame == 81) {
+      EXPECT_EQ(Title(), "Coin Chase - score 1");
+      EXPECT_TRUE(sim::MatchesPicture(kept + "/catch-81.png"));
+      peak = Peak();  // the chime of the catch
+    } else if (frame == 84 || frame == 104) {
+      EXPECT_TRUE(sim::MatchesPicture(kept + "/paused-" + std::to_string(frame) + ".png"));
+    }
+    return true;
+  });
+  EXPECT_TRUE(result.complete) << result.message;
+  EXPECT_EQ(result.framesRun, 106);
+  EXPECT_GT(peak, 5000);
+  EXPECT_EQ(Title(), "Coin Chase - score 1");
+}
+
 TEST_F(CoinChase, EscapeEndsTheGame) {
   sim::KeyDown(VK_ESCAPE, 3);
   EXPECT_EQ(Run(100), 0);
