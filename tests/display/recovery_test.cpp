@@ -220,8 +220,8 @@ TEST_P(LastingSoundFaultTest, GivesOneBoxAndEveryFrameIsShown) {
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, LastingSoundFaultTest, testing::ValuesIn(kLastingSoundFaults),
                          [](const testing::TestParamInfo<LastingSoundFault>& info) {
-                           std::string name = std::string(info.param.operation) + "_" +
-                                              info.param.code;
+                           std::string name =
+                               std::string(info.param.operation) + "_" + info.param.code;
                            for (char& c : name) {
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            }
