@@ -26,9 +26,15 @@ void WinDX::ReportFault(int code, const char* call, platform::HRESULT result) {
                          : FirstOfKind(kStatusKind + code, call, result);
   if (!first) return;
   ReportError();
+  // A fault without a failed call (a mismatch found by the library itself)
+  // has no result to describe.
+  if (call == nullptr) {
+    debugLog.Write("Zorvo: reported once; later faults of this kind are not shown.\n", "");
+    return;
+  }
   char line[160];
-  std::snprintf(line, sizeof line, "Zorvo %s returned 0x%08X; reported once.\n",
-                call != nullptr ? call : "?", static_cast<unsigned>(result));
+  std::snprintf(line, sizeof line, "Zorvo %s returned 0x%08X; reported once.\n", call,
+                static_cast<unsigned>(result));
   debugLog.Write(line, "");
   ReportDirectXResult(result);
 }

@@ -233,7 +233,7 @@ int32_t WinDX::AddBuffer(SoundX& sound) {
     if (soundList == nullptr || bufferList == nullptr) {
       delete[] soundList;
       delete[] bufferList;
-      SetError(SOUNDCREATE_FAILED);
+      ReportFault(SOUNDCREATE_FAILED, nullptr, DSERR_OUTOFMEMORY);
       return -1;
     }
     for (int32_t i = 0; i < r.soundCount; ++i) {
@@ -266,7 +266,7 @@ int32_t WinDX::AddBuffer(SoundX& sound) {
       r.rate = own.rate;
     }
   } else if (!bufferable) {
-    SetError(SOUNDMATCH_FAILED);
+    ReportFault(SOUNDMATCH_FAILED, nullptr, DS_OK);
   } else if (own.channels != r.channels || own.bits != r.bits || own.rate != r.rate) {
     const std::string line = "Zorvo: sound " + std::to_string(index) + " (" +
                              Describe(sound.rate, sound.channels, sound.bits) +
@@ -274,7 +274,10 @@ int32_t WinDX::AddBuffer(SoundX& sound) {
                              Describe(r.rate, r.channels, r.bits) + ").\n";
     debugLog.Write(line.c_str());
   }
-  if (CreateBuffer(*this, index) < 0) SetError(SOUNDCREATE_FAILED);
+  // Without a shared format or a device no buffer was asked for: no call failed.
+  const bool asked = r.bits != 0 && directSound != nullptr;
+  const HRESULT created = CreateBuffer(*this, index);
+  if (created < 0) ReportFault(SOUNDCREATE_FAILED, asked ? "CreateSoundBuffer" : nullptr, created);
   return index;
 }
 
@@ -296,12 +299,15 @@ void WinDX::FillBuffer(SoundX& sound) {
   // Without the capabilities the buffer's length is unknown: it is not
   // compared, and the lock asks for the whole buffer, whatever its size.
   DWORD lockFlags = 0;
-  if (buffer->GetCaps(&caps) != DS_OK) {
-    SetError(SOUNDCAPS_FAILED);
+  const HRESULT capsResult = buffer->GetCaps(&caps);
+  if (capsResult != DS_OK) {
+    ReportFault(SOUNDCAPS_FAILED, "SoundBuffer.GetCaps", capsResult);
     lockFlags = DSBLOCK_ENTIREBUFFER;
   } else {
     const int64_t bufferFrames = block > 0 ? caps.dwBufferBytes / block : 0;
-    if (bufferFrames != SharedFrames(sound, sounds)) SetError(SOUNDBUFLEN_FAILED);
+    if (bufferFrames != SharedFrames(sound, sounds)) {
+      ReportFault(SOUNDBUFLEN_FAILED, nullptr, DS_OK);
+    }
   }
 
   void* region1 = nullptr;
@@ -317,16 +323,17 @@ void WinDX::FillBuffer(SoundX& sound) {
   }
 
   if (result != DS_OK) {
+    int code = status;  // other results keep the status
     if (result == DSERR_BUFFERLOST) {
-      status = SOUNDLOST_FAIL;
+      code = SOUNDLOST_FAIL;
     } else if (result == DSERR_INVALIDCALL) {
-      status = SOUNDINVALID_FAIL;
+      code = SOUNDINVALID_FAIL;
     } else if (result == DSERR_INVALIDPARAM) {
-      status = SOUNDPARAM_FAIL;
+      code = SOUNDPARAM_FAIL;
     } else if (result == DSERR_PRIOLEVELNEEDED) {
-      status = SOUNDPRIORITY_FAIL;
+      code = SOUNDPRIORITY_FAIL;
     }
-    ReportError();
+    ReportFault(code, "SoundBuffer.Lock", result);
     return;  // nothing was written: the next play fills the buffer
   }
 

@@ -9,7 +9,9 @@
 # Modes: the window at 1x and 2x (ZORVO_SCALE=2) and full screen (scaled to
 # the screen, SCREEN=WIDTHxHEIGHT, default 1920x1080, so that the 2x window
 # fits), each with the backend's own choice of presentation, and with the
-# renderer forced. For each run: the program's CPU, the X
+# renderer forced; and a resizable window (ZORVO_RESIZABLE=1) made at 1x and
+# resized by the window manager after the warm-up, to 2x and to 2x with bars
+# (1700x850, no floors of that size). For each run: the program's CPU, the X
 # server's (all threads, from /proc/PID/task/*/schedstat), their total per
 # frame, and the ratios of the total to both floors of that size and to the
 # cold copy. Pass PIN=cpulist to pin the programs and the X server (taskset).
@@ -70,6 +72,8 @@ echo "screen $screen; load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 declare -A floor_xshm floor_sdl
 # measure LABEL ASKED SIZE DIR PROGRAM [ARGS...]; env in the array `extra`.
+# With `resize` set (WIDTH HEIGHT) the program's window is resized to it
+# after the warm-up, and the warm-up starts again.
 # Prints a row; sets `total` to the total us per frame (empty on failure).
 measure() {
   local label=$1 asked=$2 size=$3 dir=$4
@@ -84,6 +88,21 @@ measure() {
     echo "$label: presented nothing"; cat "$work/run.log"
     kill "$demo" 2>/dev/null; wait "$demo" 2>/dev/null; demo=""
     return
+  fi
+  if [ -n "${resize:-}" ]; then
+    local id="" presented
+    find_window() { id=$(xdotool search --onlyvisible --pid "$demo" 2>/dev/null | head -n 1); [ -n "$id" ]; }
+    if ! wait_for 50 find_window || ! xdotool windowsize --sync "$id" $resize; then
+      echo "$label: cannot resize the window"
+      kill "$demo" 2>/dev/null; wait "$demo" 2>/dev/null; demo=""
+      return
+    fi
+    presented=$(presents)
+    resized() { [ "$(presents)" -ge $((presented + 60)) ] 2>/dev/null; }
+    wait_for 150 resized
+    local got
+    got=$(xdotool getwindowgeometry "$id" | awk '/Geometry:/ { print $2 }')
+    [ "$got" = "${resize/ /x}" ] || echo "$label: the window is $got, not ${resize/ /x}"
   fi
   sleep 1
   local f0 c0 x0 t0 f1 c1 x1 t1 path
@@ -136,5 +155,7 @@ run() {
 run window 800x400 dotfield auto
 run window 800x400 dotfield renderer
 run window-2x 1600x800 dotfield auto ZORVO_SCALE=2
+resize="1600 800" run resized 1600x800 dotfield auto ZORVO_RESIZABLE=1
+resize="1700 850" run resized 1700x850 dotfield auto ZORVO_RESIZABLE=1
 run fullscreen "$screen" dotfield_fullscreen auto
 run fullscreen "$screen" dotfield_fullscreen renderer

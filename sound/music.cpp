@@ -147,7 +147,10 @@ void Music::Play(bool loop) {
   AudioLock lock;
   const AudioFormat device = TheMixer().DeviceFormat();
   if (device.rate <= 0) {
-    debugLog.Write("Music::Play: No sound device is open.\n");
+    // Said once for the run: a game may ask every frame until the device opens.
+    static bool said = false;
+    if (!said) debugLog.Write("Music::Play: No sound device is open.\n");
+    said = true;
     return;
   }
   if (t.converter == nullptr || device.rate != t.device.rate ||

@@ -164,5 +164,69 @@ INSTANTIATE_TEST_SUITE_P(EveryFault, RecoveryTest,
                            return name;
                          });
 
+// A sound fault that lasts: every call of the operation fails, over many
+// frames, while two sounds are played (and marked for a refill) on each. One
+// box for the run; every frame is run and shown.
+struct LastingSoundFault {
+  const char* operation;
+  HRESULT result;
+  const char* code;  // the name the box shows
+};
+
+const LastingSoundFault kLastingSoundFaults[] = {
+    {"SoundBuffer.Lock", DSERR_BUFFERLOST, "SOUNDLOST_FAIL"},
+    {"SoundBuffer.Lock", DSERR_INVALIDPARAM, "SOUNDPARAM_FAIL"},
+    {"GetCaps", DSERR_INVALIDPARAM, "SOUNDCAPS_FAILED"},
+    {"CreateSoundBuffer", DSERR_OUTOFMEMORY, "SOUNDCREATE_FAILED"},
+};
+
+class LastingSoundFaultTest : public DisplayTest,
+                              public testing::WithParamInterface<LastingSoundFault> {};
+
+TEST_P(LastingSoundFaultTest, GivesOneBoxAndEveryFrameIsShown) {
+  constexpr int kManyFrames = 60;
+  const LastingSoundFault& fault = GetParam();
+  SoundX sounds[2];
+  for (SoundX& sound : sounds) MakeSound(sound);
+  sim::StopAfterFrames(kManyFrames);
+  testing_support::frameHook = [&] {
+    const int frame = testing_support::frameCalls;
+    if (frame == 1) sim::FailOperation(fault.operation, fault.result, sim::kAlways);
+    for (SoundX& sound : sounds) {
+      sound.needsFill = 1;
+      Zorvo.Play(sound, 0);
+    }
+    if (Zorvo.LockScreen()) {
+      Zorvo.FillBox(0, 0, Zorvo.GetWidth() - 1, Zorvo.GetHeight() - 1, Marker(frame));
+      Zorvo.UnlockScreen();
+    }
+    Zorvo.ViewUpdate();
+  };
+  ASSERT_EQ(Run([&] { Zorvo.Initialize(0, 320, 200); }), 0);
+
+  ASSERT_EQ(testing_support::frameCalls, kManyFrames);
+  EXPECT_GE(sim::CallCount(fault.operation), kManyFrames) << "the fault was met on every frame";
+  const sim::Snapshot& shown = sim::LastDesktop();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.frame, kManyFrames);
+  EXPECT_EQ(shown.Pixel16(Zorvo.windowX + 5, Zorvo.windowY + 5), Marker(kManyFrames));
+  ASSERT_EQ(sim::MessageBoxes().size(), 1u);
+  EXPECT_NE(sim::MessageBoxes()[0].text.find(std::string("Error: ") + fault.code + " ("),
+            std::string::npos)
+      << sim::MessageBoxes()[0].text;
+  EXPECT_NE(sim::MessageBoxes()[0].text.find(std::string("The call that failed: ")),
+            std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, LastingSoundFaultTest, testing::ValuesIn(kLastingSoundFaults),
+                         [](const testing::TestParamInfo<LastingSoundFault>& info) {
+                           std::string name =
+                               std::string(info.param.operation) + "_" + info.param.code;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
+
 }  // namespace
 }  // namespace display_test

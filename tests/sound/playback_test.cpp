@@ -316,7 +316,7 @@ TEST_F(PlaybackTest, ReloadOfAnotherLengthRefillsTheSameBuffer) {
   const std::vector<int16_t> longer = StereoRamp(150, 3);
   Load(sound, kStereo16At44100, longer);
   Zorvo.Play(sound, 0);
-  EXPECT_EQ(Reports("SOUNDBUFLEN_FAILED"), 2);
+  EXPECT_EQ(Reports("SOUNDBUFLEN_FAILED"), 1) << "one report of a mismatch for the run";
   out = Pull(150);
   for (int i = 0; i < 200; ++i) ASSERT_EQ(out[i], longer[i]) << i;
   for (int i = 200; i < 300; ++i) ASSERT_EQ(out[i], 0) << i;
@@ -327,7 +327,7 @@ TEST_F(PlaybackTest, ReloadOfAnotherLengthRefillsTheSameBuffer) {
   sound.Truncate(50.5f / 44100.0f);
   EXPECT_EQ(sound.frames, 50);
   Zorvo.Play(sound, 0);
-  EXPECT_EQ(Reports("SOUNDBUFLEN_FAILED"), 3);
+  EXPECT_EQ(Reports("SOUNDBUFLEN_FAILED"), 1);
   EXPECT_EQ(Contents(sound).substr(200), std::string(200, '\0'));
 }
 

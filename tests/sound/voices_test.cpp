@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/debug_log.h"
 #include "display/windx.h"
 #include "platform/dsound.h"
+#include "sound/music.h"
 #include "sound/sound_x.h"
 #include "tests/sound/sound_test_support.h"
 #include "tests/sound/wav_builder.h"
@@ -237,4 +239,79 @@ TEST_F(VoicesTest, OverlappingVoicesShareTheSamples) {
   shot.needsFill = 1;
   Zorvo.FillBuffer(shot);
   EXPECT_EQ(Pull(1)[0], 14);
+}
+
+// Before Initialize there is no sound device: the play calls are refused
+// alike (one box for the run, however many sounds and calls), Stop and the
+// input queries do nothing, and music logs one line. After CleanUp the
+// device lives on, so every play call works as Play does.
+class SoundCallsOutsideTheRun : public testing_support::SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    debugLog.Open("debug.txt");
+  }
+};
+
+TEST_F(SoundCallsOutsideTheRun, BehaveLikePlayBeforeInitializeAndAfterCleanUp) {
+  wav_builder::Wav wav;
+  wav.channels = 2;
+  wav.rate = kDeviceRate;
+  wav.bits = 16;
+  wav.samples = Sine({2, kDeviceRate, 16}, kTone, 0.05);
+  testing_support::WriteFile("tone.wav", wav.Bytes());
+  SoundX first, second;
+  ASSERT_TRUE(first.LoadWav("tone.wav"));
+  ASSERT_TRUE(second.LoadWav("tone.wav"));
+  Music music;
+  ASSERT_TRUE(music.Open("tone.wav"));
+
+  for (int round = 0; round < 3; ++round) {
+    for (SoundX* sound : {&first, &second}) {
+      SCOPED_TRACE(round);
+      EXPECT_EQ(Zorvo.Play(*sound, 0), DSERR_INVALIDCALL);
+      EXPECT_EQ(Zorvo.PlayLooping(*sound), DSERR_INVALIDCALL);
+      EXPECT_EQ(Zorvo.PlayOverlapping(*sound, 0.5f, -1.0f), DSERR_INVALIDCALL);
+      EXPECT_EQ(Zorvo.Rewind(*sound), DSERR_INVALIDCALL);
+      Zorvo.Stop(*sound);
+    }
+    music.Play();
+    EXPECT_FALSE(music.Playing());
+    music.Pause();
+    music.Resume();
+    music.Stop();
+    EXPECT_EQ(music.Position(), 0.0);
+    EXPECT_FALSE(Zorvo.MousePressed(0) || Zorvo.MousePressed(-1) || Zorvo.MousePressed(1 << 20));
+    EXPECT_EQ(Zorvo.MouseWheel(), 0.0);
+    EXPECT_EQ(Zorvo.GamepadCount(), 0);
+    for (int pad : {-1, 0, 1 << 20}) {
+      EXPECT_FALSE(Zorvo.GamepadConnected(pad) || Zorvo.GamepadDown(pad, 0) ||
+                   Zorvo.GamepadPressed(pad, 0) || Zorvo.GamepadReleased(pad, -1));
+      EXPECT_EQ(Zorvo.GamepadAxis(pad, 0), 0.0);
+      EXPECT_STREQ(Zorvo.GamepadName(pad), "");
+    }
+  }
+  EXPECT_EQ(platform::sim::MessageBoxes().size(), 1u);
+  const std::string log = testing_support::ReadFile("debug.txt");
+  size_t lines = 0;
+  for (size_t at = log.find("Music::Play"); at != std::string::npos;
+       at = log.find("Music::Play", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 1u) << log;
+
+  ASSERT_TRUE(Zorvo.Initialize(0, 320, 200));
+  Zorvo.CleanUp();
+  EXPECT_EQ(Zorvo.PlayLooping(first), DS_OK);
+  EXPECT_EQ(Zorvo.PlayOverlapping(second), DS_OK);
+  EXPECT_GT(Peak(Pull(kDeviceRate / 100), 2, 0), kLevel / 2);
+  Zorvo.Stop(first);
+  Zorvo.Stop(second);
+  EXPECT_EQ(Peak(Pull(kDeviceRate / 100), 2, 0), 0);
+  music.Play(false);
+  EXPECT_TRUE(music.Playing());
+  EXPECT_GT(Peak(Pull(kDeviceRate / 100), 2, 0), kLevel / 2);
+  music.Stop();
+  EXPECT_EQ(Peak(Pull(kDeviceRate / 100), 2, 0), 0);
+  EXPECT_EQ(platform::sim::MessageBoxes().size(), 1u);
 }
