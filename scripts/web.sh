@@ -21,7 +21,9 @@
 # is not touched. The decoders (zlib, libspng, libsndfile and its codecs) are
 # built for the browser once per machine by scripts/web_libs.sh, into a cache
 # outside the tree.
-set -euo pipefail
+set -Eeuo pipefail
+# A step that fails says which, rather than ending the script without a word.
+trap 'echo "web.sh: line $LINENO failed (status $?): $BASH_COMMAND" >&2' ERR
 caller_dir=$(pwd)
 cd "$(dirname "$0")/.."
 root=$(pwd)

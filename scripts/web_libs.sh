@@ -9,7 +9,9 @@
 # the hashes of the tarballs; dpkg-source checks them on unpacking). The cache
 # is ZORVO_WEB_LIBS_CACHE, or ~/.cache/zorvo-web, one folder per pinned set
 # and recipe; a finished folder is reused and never rebuilt.
-set -euo pipefail
+set -Eeuo pipefail
+# A step that fails says which, rather than ending the script without a word.
+trap 'echo "web_libs.sh: line $LINENO failed (status $?): $BASH_COMMAND" >&2' ERR
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
@@ -26,7 +28,21 @@ PINNED=(
 
 base=${ZORVO_WEB_LIBS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zorvo-web}
 # The key: the pinned set, this script (the recipe) and the compiler.
-key=$( (printf '%s\n' "${PINNED[@]}"; cat "$root/scripts/web_libs.sh"; emcc --version 2>/dev/null | head -1) |
+# The compiler's first line of --version, read whole (a reader that stops
+# early could leave emcc writing into a closed pipe, failing the key under
+# pipefail); asked again when it comes back empty (another emcc holding its
+# cache at that moment).
+compiler=""
+for _ in 1 2 3; do
+  compiler=$(emcc --version 2>/dev/null | sed -n 1p) || compiler=""
+  [ -n "$compiler" ] && break
+  sleep 1
+done
+if [ -z "$compiler" ]; then
+  echo "web_libs.sh: emcc --version said nothing; is emscripten installed?" >&2
+  exit 1
+fi
+key=$( (printf '%s\n' "${PINNED[@]}"; cat "$root/scripts/web_libs.sh"; echo "$compiler") |
   sha256sum | cut -c1-16)
 prefix=$base/libs-$key
 
