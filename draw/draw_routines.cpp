@@ -153,6 +153,12 @@ int32_t DrawAlpha(int32_t x, int32_t y, Image* image) {
   blit::Job job;
   int32_t result;
   if (BeginDraw(image, DRAW_ALPHA, Planes::PixelsAndAlpha, job, result, x, y)) {
+    // Whole rows drawn: the kernels may follow the image's step table.
+    const uint8_t* steps = image->AlphaSteps();
+    if (steps != nullptr && job.w == image->width) {
+      job.stepStride = image->width / blit::kStepPixels;
+      job.steps = steps + (job.alpha - image->alpha) / image->width * job.stepStride;
+    }
     blit::active.alpha(job);
   }
   return result;
