@@ -119,14 +119,28 @@ inline void CopyRow(uint16_t* dst, const uint16_t* src, int32_t w) {
   }
 }
 
-// `h` rows of `Steps` whole 16-pixel steps each.
+// `h` rows of `Steps` whole 16-pixel steps each, all loads of a row before
+// its stores (the rows may overlap in neither direction, but this keeps the
+// loop free of stack work).
 template <int Steps>
 inline void CopyWholeSteps(uint16_t* dst, const uint16_t* src, int32_t h, ptrdiff_t dstStride,
                            ptrdiff_t srcStride) {
   for (int32_t y = 0; y < h; ++y, dst += dstStride, src += srcStride) {
-    __m256i row[Steps];
-    for (int k = 0; k < Steps; ++k) row[k] = Load16(src + 16 * k);
-    for (int k = 0; k < Steps; ++k) Store16(dst + 16 * k, row[k]);
+    if constexpr (Steps == 1) {
+      Store16(dst, Load16(src));
+    } else if constexpr (Steps == 2) {
+      const __m256i a = Load16(src), b = Load16(src + 16);
+      Store16(dst, a);
+      Store16(dst + 16, b);
+    } else {
+      static_assert(Steps == 4);
+      const __m256i a = Load16(src), b = Load16(src + 16), c = Load16(src + 32),
+                    d = Load16(src + 48);
+      Store16(dst, a);
+      Store16(dst + 16, b);
+      Store16(dst + 32, c);
+      Store16(dst + 48, d);
+    }
   }
 }
 
@@ -168,34 +182,46 @@ inline void ForEachRow(const Job& job, Step step, Tail tail) {
 
 }  // namespace
 
-void plain_16_avx2(const Job& job) {
-  if (job.w == job.dstStride && job.w == job.srcStride) {
-    // Rows follow each other on both sides: one block.
-    std::memcpy(job.dst, job.src, static_cast<size_t>(job.w) * job.h * 2);
-    return;
-  }
+namespace {
+
+// Rows that follow each other on both sides: one block.
+__attribute__((noinline)) void PlainBlock(const Job& job) {
+  std::memcpy(job.dst, job.src, static_cast<size_t>(job.w) * job.h * 2);
+}
+
+__attribute__((noinline)) void PlainRows(const Job& job) {
   uint16_t* dst = job.dst;
   const uint16_t* src = job.src;
+  for (int32_t y = 0; y < job.h; ++y, dst += job.dstStride, src += job.srcStride) {
+    CopyRow(dst, src, job.w);
+  }
+}
+
+}  // namespace
+
+void plain_16_avx2(const Job& job) {
   const int32_t w = job.w;
-  const int32_t h = job.h;
-  const ptrdiff_t dstStride = job.dstStride;
-  const ptrdiff_t srcStride = job.srcStride;
+  if (w == job.dstStride && w == job.srcStride) {
+    PlainBlock(job);
+    return;
+  }
   // Narrow sprites of whole steps (16, 32 or 64 pixels wide) get a row copy
-  // without a loop inside it, which is most of a small sprite's cost.
+  // without a loop inside it, which is most of a small sprite's cost; the
+  // other widths and the block copy are out of line, so that these paths
+  // need no stack frame.
   switch (w) {
     case 16:
-      CopyWholeSteps<1>(dst, src, h, dstStride, srcStride);
+      CopyWholeSteps<1>(job.dst, job.src, job.h, job.dstStride, job.srcStride);
       return;
     case 32:
-      CopyWholeSteps<2>(dst, src, h, dstStride, srcStride);
+      CopyWholeSteps<2>(job.dst, job.src, job.h, job.dstStride, job.srcStride);
       return;
     case 64:
-      CopyWholeSteps<4>(dst, src, h, dstStride, srcStride);
+      CopyWholeSteps<4>(job.dst, job.src, job.h, job.dstStride, job.srcStride);
       return;
     default:
-      break;
+      PlainRows(job);
   }
-  for (int32_t y = 0; y < h; ++y, dst += dstStride, src += srcStride) CopyRow(dst, src, w);
 }
 
 void masked_16_avx2(const Job& job) {

@@ -80,7 +80,9 @@ inline bool BeginDraw(Image* image, uint8_t purpose, Planes planes, blit::Job& j
   result = 1;
   if (image->pixels == nullptr || !image->HasWords()) return false;
   if (planes == Planes::PixelsAndAlpha && !image->HasAlphaBytes()) return false;
-  if (!Zorvo.CanDraw(kImageRoutineNames[(purpose - 1) & 3])) {
+  // The locked screen's test inline; CanDraw says why when it fails.
+  const bool locked = Zorvo.screen != nullptr && !Zorvo.rowOffset.empty();
+  if (!locked && !Zorvo.CanDraw(kImageRoutineNames[(purpose - 1) & 3])) {
     result = 0;
     return false;
   }
