@@ -97,7 +97,8 @@ bool GameFrame() {
   return true;
 }
 
-// The same drawing, then one copy of the back buffer instead of the present.
+// The same drawing, then one copy of the back buffer (in one block) instead
+// of the present.
 std::vector<uint8_t> copyOut;
 bool DrawingAndCopy() {
   if (!Zorvo.LockScreen()) return false;
@@ -114,8 +115,8 @@ void Report(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// Counter x_drawing_and_copy: the frame's time over the drawing plus one
-// copy, both timed once more in interleaved rounds for as many frames.
+// Counter x_drawing_and_copy: the frame's time over that of the drawing plus
+// one copy, both timed once more in interleaved rounds for as many frames.
 void BM_HeadlessFrame320x200(benchmark::State& state) {
   const int presented = platform::sim::PresentCount();
   for (auto _ : state) {
@@ -131,7 +132,7 @@ void BM_HeadlessFrame320x200(benchmark::State& state) {
   }
   using Clock = std::chrono::steady_clock;
   const int64_t frames = std::max<int64_t>(state.iterations(), 200);
-  double frameSeconds = 0, referenceSeconds = 0;
+  double frameSeconds = 0, copySeconds = 0;
   for (int round = 0; round < 10; ++round) {
     const auto t0 = Clock::now();
     for (int64_t i = 0; i < frames / 10; ++i) {
@@ -145,9 +146,9 @@ void BM_HeadlessFrame320x200(benchmark::State& state) {
     }
     const auto t2 = Clock::now();
     frameSeconds += std::chrono::duration<double>(t1 - t0).count();
-    referenceSeconds += std::chrono::duration<double>(t2 - t1).count();
+    copySeconds += std::chrono::duration<double>(t2 - t1).count();
   }
-  state.counters["x_drawing_and_copy"] = referenceSeconds > 0 ? frameSeconds / referenceSeconds : 0;
+  state.counters["x_drawing_and_copy"] = copySeconds > 0 ? frameSeconds / copySeconds : 0;
   Report(state);
 }
 BENCHMARK(BM_HeadlessFrame320x200)->Unit(benchmark::kMicrosecond);
