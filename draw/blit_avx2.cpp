@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 
 #include "draw/blit_internal.h"
 
@@ -435,6 +436,118 @@ void coverage_16_avx2(const Job& job) {
     }
   });
   Rest(job, whole, coverage_16_sse2);
+}
+
+namespace {
+
+// The glyph mix over 16 pixels with weights `w` (see CoverageWeight): each
+// channel gains round((c - d) * w / 32768), added in place; a sum that stays
+// inside its channel leaves the others and the rest bits alone. Channels are
+// given by their shift and width: fixed for 5-6-5 and 5-5-5, read from the
+// job otherwise.
+struct GlyphChannelAvx2 {
+  __m128i shift;   // as a count for the variable shifts
+  __m256i low;     // the channel's largest value, at bit 0
+  __m256i colour;  // the colour's value of the channel, at bit 0
+};
+
+inline GlyphChannelAvx2 MakeGlyphChannel(uint16_t mask, uint16_t colour) {
+  const int shift = __builtin_ctz(static_cast<uint32_t>(mask) | 0x10000u);
+  return {_mm_cvtsi32_si128(shift), _mm256_set1_epi16(static_cast<short>(mask >> shift)),
+          _mm256_set1_epi16(static_cast<short>((colour & mask) >> shift))};
+}
+
+struct GlyphMixAvx2 {
+  GlyphChannelAvx2 red, green, blue;
+  explicit GlyphMixAvx2(const Job& job)
+      : red(MakeGlyphChannel(job.redMask, job.color)),
+        green(MakeGlyphChannel(job.greenMask, job.color)),
+        blue(MakeGlyphChannel(job.blueMask, job.color)) {}
+
+  static __m256i Gain(__m256i d, __m256i w, const GlyphChannelAvx2& c) {
+    const __m256i value = _mm256_and_si256(_mm256_srl_epi16(d, c.shift), c.low);
+    return _mm256_sll_epi16(_mm256_mulhrs_epi16(_mm256_sub_epi16(c.colour, value), w), c.shift);
+  }
+  __m256i operator()(__m256i d, __m256i w) const {
+    return _mm256_add_epi16(_mm256_add_epi16(d, Gain(d, w, red)),
+                            _mm256_add_epi16(Gain(d, w, green), Gain(d, w, blue)));
+  }
+};
+
+template <uint16_t R, uint16_t G, uint16_t B>
+struct GlyphMixFixedAvx2 {
+  __m256i red, green, blue;
+
+  template <uint16_t M>
+  static __m256i Value(uint16_t colour) {
+    return _mm256_set1_epi16(static_cast<short>((colour & M) >> __builtin_ctz(M)));
+  }
+  explicit GlyphMixFixedAvx2(const Job& job)
+      : red(Value<R>(job.color)), green(Value<G>(job.color)), blue(Value<B>(job.color)) {}
+
+  template <uint16_t M>
+  static __m256i Gain(__m256i d, __m256i w, __m256i c) {
+    constexpr int shift = __builtin_ctz(M);
+    __m256i value;
+    if constexpr (shift == 0) {
+      value = _mm256_and_si256(d, _mm256_set1_epi16(static_cast<short>(M)));
+    } else if constexpr ((M >> shift) << shift == (0xFFFF & (0xFFFF << shift))) {
+      value = _mm256_srli_epi16(d, shift);  // the top channel
+    } else {
+      value = _mm256_and_si256(_mm256_srli_epi16(d, shift), _mm256_set1_epi16(static_cast<short>(M >> shift)));
+    }
+    const __m256i gain = _mm256_mulhrs_epi16(_mm256_sub_epi16(c, value), w);
+    if constexpr (shift == 0) {
+      return gain;
+    } else {
+      return _mm256_slli_epi16(gain, shift);
+    }
+  }
+  __m256i operator()(__m256i d, __m256i w) const {
+    return _mm256_add_epi16(_mm256_add_epi16(d, Gain<R>(d, w, red)),
+                            _mm256_add_epi16(Gain<G>(d, w, green), Gain<B>(d, w, blue)));
+  }
+};
+
+// Channels of up to 6 bits, as the weights need.
+inline bool NarrowChannels(const Job& job) {
+  for (const uint16_t mask : {job.redMask, job.greenMask, job.blueMask}) {
+    if ((mask >> __builtin_ctz(static_cast<uint32_t>(mask) | 0x10000u)) > 63) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void glyph_16_avx2(const Job& job) {
+  if (!NarrowChannels(job)) {
+    coverage_16_avx2(job);
+    return;
+  }
+  // Whole steps through the padding where it reaches that far.
+  const int32_t steps = (job.w + 15) & ~15;
+  const int32_t whole = steps <= job.reach ? steps : job.w & ~15;
+  auto run = [&](const auto& mix) {
+    uint16_t* dst = job.dst;
+    const int16_t* weights = job.weights;
+    const int32_t h = job.h;
+    const ptrdiff_t dstStride = job.dstStride, srcStride = job.srcStride;
+    for (int32_t y = 0; y < h; ++y, dst += dstStride, weights += srcStride) {
+      for (int32_t x = 0; x < whole; x += 16) {
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + x));
+        if (_mm256_testz_si256(w, w)) continue;  // no ink in this step
+        Store16(dst + x, mix(Load16(dst + x), w));
+      }
+    }
+  };
+  if (job.redMask == 0xF800 && job.greenMask == 0x07E0 && job.blueMask == 0x001F) {
+    run(GlyphMixFixedAvx2<0xF800, 0x07E0, 0x001F>(job));
+  } else if (job.redMask == 0x7C00 && job.greenMask == 0x03E0 && job.blueMask == 0x001F) {
+    run(GlyphMixFixedAvx2<0x7C00, 0x03E0, 0x001F>(job));
+  } else {
+    run(GlyphMixAvx2(job));
+  }
+  if (whole < job.w) Rest(job, whole, coverage_16_sse2);
 }
 
 }  // namespace blit

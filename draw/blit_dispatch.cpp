@@ -61,6 +61,16 @@ constexpr KernelEntry kCoverage[] = {
     {"coverage_16_sse2", Isa::Sse2, coverage_16_sse2},
     {"coverage_16_scalar", Isa::None, coverage_16_scalar},
 };
+// Cached glyphs: the fast forms mix through the glyph's weights, the others
+// are the coverage kernels on its coverage bytes.
+constexpr KernelEntry kGlyph[] = {
+#ifndef __EMSCRIPTEN__
+    {"glyph_16_avx512", Isa::Avx512, glyph_16_avx512},
+    {"glyph_16_avx2", Isa::Avx2, glyph_16_avx2},
+#endif
+    {"glyph_16_sse2", Isa::Sse2, coverage_16_sse2},
+    {"glyph_16_scalar", Isa::None, coverage_16_scalar},
+};
 
 template <size_t N>
 constexpr KernelList ListOf(const KernelEntry (&entries)[N]) {
@@ -76,6 +86,7 @@ struct ActiveNames {
   const char* fill;
   const char* blend;
   const char* coverage;
+  const char* glyph;
 };
 ActiveNames activeNames = {};
 
@@ -95,9 +106,11 @@ void Select(bool fast) {
   const KernelEntry& fill = Choose(ListOf(kFill), fast);
   const KernelEntry& blend = Choose(ListOf(kBlend), fast);
   const KernelEntry& coverage = Choose(ListOf(kCoverage), fast);
-  active = {plain.run, masked.run, alpha.run, additive.run, fill.run, blend.run, coverage.run};
-  activeNames = {plain.name, masked.name, alpha.name, additive.name,
-                 fill.name,  blend.name,  coverage.name};
+  const KernelEntry& glyph = Choose(ListOf(kGlyph), fast);
+  active = {plain.run, masked.run, alpha.run, additive.run,
+            fill.run,  blend.run,  coverage.run, glyph.run};
+  activeNames = {plain.name, masked.name, alpha.name,    additive.name,
+                 fill.name,  blend.name,  coverage.name, glyph.name};
 }
 
 // ZORVO_NO_SIMD=1 (any value but "0" or empty) turns the fast paths off.
@@ -134,6 +147,10 @@ void FirstCoverage(const Job& job) {
   SelectOnce();
   active.coverage(job);
 }
+void FirstGlyph(const Job& job) {
+  SelectOnce();
+  active.glyph(job);
+}
 
 }  // namespace
 
@@ -141,8 +158,8 @@ void SelectFromEnvironment() {
   Select(platform::FastPathsWanted());
 }
 
-Active active = {FirstPlain, FirstMasked, FirstAlpha,   FirstAdditive,
-                 FirstFill,  FirstBlend,  FirstCoverage};
+Active active = {FirstPlain, FirstMasked, FirstAlpha,    FirstAdditive,
+                 FirstFill,  FirstBlend,  FirstCoverage, FirstGlyph};
 
 KernelList PlainKernels() {
   return ListOf(kPlain);
@@ -164,6 +181,9 @@ KernelList BlendKernels() {
 }
 KernelList CoverageKernels() {
   return ListOf(kCoverage);
+}
+KernelList GlyphKernels() {
+  return ListOf(kGlyph);
 }
 
 bool CpuHas(Isa isa) {
@@ -221,4 +241,8 @@ const char* ActiveBlendKernel() {
 const char* ActiveCoverageKernel() {
   blit::SelectOnce();
   return blit::activeNames.coverage;
+}
+const char* ActiveGlyphKernel() {
+  blit::SelectOnce();
+  return blit::activeNames.glyph;
 }

@@ -26,6 +26,14 @@ struct Job {
   uint16_t blueMask;
   uint16_t color;  // fill, blend and coverage: the colour drawn
   uint8_t level;   // blend: 0 (nothing) to 255 (the colour alone)
+  // glyph: the coverage of `alpha` again, each level as its CoverageWeight,
+  // with alpha's stride. Forms that mix through weights read these, the
+  // others `alpha`; both give the same pixels.
+  const int16_t* weights;
+  // glyph: how many pixels of each row, from the first, a kernel may read
+  // and write back unchanged (w or more): the glyph's padding that lies
+  // inside the clip rectangle, which lets a row take whole steps.
+  int32_t reach;
 };
 
 using Kernel = void (*)(const Job& job);
@@ -50,6 +58,7 @@ KernelList AdditiveKernels();
 KernelList FillKernels();
 KernelList BlendKernels();
 KernelList CoverageKernels();
+KernelList GlyphKernels();
 
 // True when this processor can run kernels that need `isa`.
 bool CpuHas(Isa isa);
@@ -63,6 +72,7 @@ struct Active {
   Kernel fill;
   Kernel blend;
   Kernel coverage;
+  Kernel glyph;
 };
 extern Active active;
 
@@ -117,6 +127,15 @@ static inline uint16_t MixPixel(uint16_t d, uint16_t colour, uint32_t level, con
                                MixChannel(d, colour, level, job.blueMask));
 }
 
+// A coverage level 0..255 as a weight out of 32768, rounded (255 gives
+// 32767, the largest that fits). For a channel of up to 6 bits, the mix of
+// MixChannel at level a equals d + round((c - d) * w / 32768): one rounded
+// multiply-high per channel, signed, with no division left to do. A weight
+// gives its level back as (w * 255 + 16384) >> 15.
+static inline int16_t CoverageWeight(uint8_t level) {
+  return static_cast<int16_t>(level == 255 ? 32767 : (level * 32768 + 127) / 255);
+}
+
 // ---- kernels (one translation unit per instruction set)
 
 void plain_16_scalar(const Job& job);
@@ -142,6 +161,8 @@ void additive_16_avx2(const Job& job);
 void fill_16_avx2(const Job& job);
 void blend_16_avx2(const Job& job);
 void coverage_16_avx2(const Job& job);
+void glyph_16_avx2(const Job& job);
+void glyph_16_avx512(const Job& job);
 
 void plain_16_avx512(const Job& job);
 void masked_16_avx512(const Job& job);

@@ -16,12 +16,14 @@ namespace {
 // ---- types
 
 // A glyph as the cache keeps it: its coverage rows padded with zeros to a
-// whole number of 16-pixel steps (`stride` bytes), so that the coverage
-// kernel runs whole steps; pixels under the padding keep their value.
+// whole number of 16-pixel steps (`stride` bytes), so that the glyph kernel
+// runs whole steps; pixels under the padding keep their value. `weights` is
+// the same coverage as CoverageWeights, which the fast kernels mix by.
 struct Glyph {
   int left = 0, top = 0, width = 0, height = 0, advance = 0;
   int stride = 0;
   std::vector<uint8_t> coverage;
+  std::vector<int16_t> weights;
 };
 
 Glyph Padded(const platform::text::Glyph& from) {
@@ -35,6 +37,8 @@ Glyph Padded(const platform::text::Glyph& from) {
     std::copy_n(from.coverage.begin() + static_cast<ptrdiff_t>(row) * from.width, from.width,
                 g.coverage.begin() + static_cast<ptrdiff_t>(row) * g.stride);
   }
+  g.weights.resize(g.coverage.size());
+  std::transform(g.coverage.begin(), g.coverage.end(), g.weights.begin(), blit::CoverageWeight);
   return g;
 }
 
@@ -201,15 +205,18 @@ bool Text(const DrawTarget& t, int32_t x, int32_t y, const char* text, int size,
     const int64_t gx = x + pen + g.left, gy = static_cast<int64_t>(y) + g.top;
     const int64_t left = std::max<int64_t>(gx, b.left);
     const int64_t top = std::max<int64_t>(gy, b.top), bottom = std::min<int64_t>(gy + g.height - 1, b.bottom);
-    if (left > std::min<int64_t>(gx + g.width - 1, b.right) || top > bottom) return;
-    // Through the padding where the clip rectangle allows: whole steps.
-    const int64_t right = std::min<int64_t>(gx + g.stride - 1, b.right);
+    const int64_t right = std::min<int64_t>(gx + g.width - 1, b.right);
+    if (left > right || top > bottom) return;
     job.dst = t.pixels + top * t.stride + left;
-    job.alpha = g.coverage.data() + (top - gy) * g.stride + (left - gx);
+    const int64_t start = (top - gy) * g.stride + (left - gx);
+    job.alpha = g.coverage.data() + start;
+    job.weights = g.weights.data() + start;
     job.srcStride = g.stride;
     job.w = static_cast<int32_t>(right - left + 1);
+    // The padding the clip rectangle leaves: whole steps for the kernel.
+    job.reach = static_cast<int32_t>(std::min<int64_t>(gx + g.stride - 1, b.right) - left + 1);
     job.h = static_cast<int32_t>(bottom - top + 1);
-    blit::active.coverage(job);
+    blit::active.glyph(job);
   });
 }
 
