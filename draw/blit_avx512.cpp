@@ -231,15 +231,20 @@ inline bool NarrowChannels(const Job& job) {
 // the pixels of its neighbours.
 template <typename Mix>
 void GlyphPairs(const Job& job, const Mix& mix) {
+  // The fields are read once into locals: vector stores may alias anything.
   uint16_t* dst = job.dst;
   const int16_t* weights = job.weights;
+  const int32_t h = job.h;
   const ptrdiff_t dstStride = job.dstStride, srcStride = job.srcStride;
   const __mmask16 lanes = static_cast<__mmask16>(Lanes(job.w));
+  // A cached glyph's rows follow each other at 16 weights: one load a pair.
+  const bool packed = srcStride == 16;
+  const __mmask32 pairLanes = lanes | (static_cast<__mmask32>(lanes) << 16);
   int32_t y = 0;
-  for (; y + 2 <= job.h; y += 2, dst += 2 * dstStride, weights += 2 * srcStride) {
-    const __m512i w = _mm512_inserti64x4(
-        _mm512_castsi256_si512(_mm256_maskz_loadu_epi16(lanes, weights)),
-        _mm256_maskz_loadu_epi16(lanes, weights + srcStride), 1);
+  for (; y + 2 <= h; y += 2, dst += 2 * dstStride, weights += 2 * srcStride) {
+    const __m512i w = packed ? _mm512_maskz_loadu_epi16(pairLanes, weights)
+                             : _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_maskz_loadu_epi16(lanes, weights)),
+                                                  _mm256_maskz_loadu_epi16(lanes, weights + srcStride), 1);
     const __mmask32 ink = _mm512_test_epi16_mask(w, w);
     if (ink == 0) continue;
     const __mmask16 ink0 = static_cast<__mmask16>(ink), ink1 = static_cast<__mmask16>(ink >> 16);
@@ -249,7 +254,7 @@ void GlyphPairs(const Job& job, const Mix& mix) {
     _mm256_mask_storeu_epi16(dst, ink0, _mm512_castsi512_si256(r));
     _mm256_mask_storeu_epi16(dst + dstStride, ink1, _mm512_extracti64x4_epi64(r, 1));
   }
-  if (y < job.h) {
+  if (y < h) {
     const __m512i w = _mm512_castsi256_si512(_mm256_maskz_loadu_epi16(lanes, weights));
     const __mmask16 ink = static_cast<__mmask16>(_mm512_test_epi16_mask(w, w));
     if (ink == 0) return;
