@@ -5,9 +5,9 @@
 
 #include <cstddef>
 #include <cstring>
-#include <initializer_list>
 
 #include "draw/blit_internal.h"
+#include "draw/glyph_mix_internal.h"
 
 namespace blit {
 
@@ -37,6 +37,26 @@ inline __m128i Load8(const uint16_t* p) {
 inline void Store8(uint16_t* p, __m128i v) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
+
+// The 16-bit lane operations the shared glyph mix is written in.
+struct Avx2Ops {
+  using Vec = __m256i;
+  static Vec Set1(uint16_t v) { return _mm256_set1_epi16(static_cast<short>(v)); }
+  static Vec And(Vec a, Vec b) { return _mm256_and_si256(a, b); }
+  static Vec Add(Vec a, Vec b) { return _mm256_add_epi16(a, b); }
+  static Vec Sub(Vec a, Vec b) { return _mm256_sub_epi16(a, b); }
+  static Vec MulHrs(Vec a, Vec b) { return _mm256_mulhrs_epi16(a, b); }
+  template <int N>
+  static Vec Srli(Vec a) {
+    return _mm256_srli_epi16(a, N);
+  }
+  template <int N>
+  static Vec Slli(Vec a) {
+    return _mm256_slli_epi16(a, N);
+  }
+  static Vec Srl(Vec a, __m128i n) { return _mm256_srl_epi16(a, n); }
+  static Vec Sll(Vec a, __m128i n) { return _mm256_sll_epi16(a, n); }
+};
 
 // Sixteen (eight) alpha bytes as 16-bit lanes holding A << 8.
 inline __m256i LoadAlpha16(const uint8_t* p) {
@@ -337,14 +357,7 @@ struct MixFixedAvx2 {
   template <uint16_t M>
   static __m256i Channel(__m256i d, __m256i c, __m256i a, __m256i ia) {
     constexpr int shift = __builtin_ctz(M);
-    __m256i b;
-    if constexpr (shift == 0) {
-      b = _mm256_and_si256(d, _mm256_set1_epi16(static_cast<short>(M)));
-    } else if constexpr ((M >> shift) << shift == (0xFFFF & (0xFFFF << shift))) {
-      b = _mm256_srli_epi16(d, shift);  // the top channel
-    } else {
-      b = _mm256_and_si256(_mm256_srli_epi16(d, shift), _mm256_set1_epi16(static_cast<short>(M >> shift)));
-    }
+    const __m256i b = FixedChannelValue<Avx2Ops, M>(d);
     __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(c, a), _mm256_mullo_epi16(b, ia));
     v = _mm256_mulhi_epu16(_mm256_add_epi16(v, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
     if constexpr (shift == 0) {
@@ -438,89 +451,8 @@ void coverage_16_avx2(const Job& job) {
   Rest(job, whole, coverage_16_sse2);
 }
 
-namespace {
-
-// The glyph mix over 16 pixels with weights `w` (see CoverageWeight): each
-// channel gains round((c - d) * w / 32768), added in place; a sum that stays
-// inside its channel leaves the others and the rest bits alone. Channels are
-// given by their shift and width: fixed for 5-6-5 and 5-5-5, read from the
-// job otherwise.
-struct GlyphChannelAvx2 {
-  __m128i shift;   // as a count for the variable shifts
-  __m256i low;     // the channel's largest value, at bit 0
-  __m256i colour;  // the colour's value of the channel, at bit 0
-};
-
-inline GlyphChannelAvx2 MakeGlyphChannel(uint16_t mask, uint16_t colour) {
-  const int shift = __builtin_ctz(static_cast<uint32_t>(mask) | 0x10000u);
-  return {_mm_cvtsi32_si128(shift), _mm256_set1_epi16(static_cast<short>(mask >> shift)),
-          _mm256_set1_epi16(static_cast<short>((colour & mask) >> shift))};
-}
-
-struct GlyphMixAvx2 {
-  GlyphChannelAvx2 red, green, blue;
-  explicit GlyphMixAvx2(const Job& job)
-      : red(MakeGlyphChannel(job.redMask, job.color)),
-        green(MakeGlyphChannel(job.greenMask, job.color)),
-        blue(MakeGlyphChannel(job.blueMask, job.color)) {}
-
-  static __m256i Gain(__m256i d, __m256i w, const GlyphChannelAvx2& c) {
-    const __m256i value = _mm256_and_si256(_mm256_srl_epi16(d, c.shift), c.low);
-    return _mm256_sll_epi16(_mm256_mulhrs_epi16(_mm256_sub_epi16(c.colour, value), w), c.shift);
-  }
-  __m256i operator()(__m256i d, __m256i w) const {
-    return _mm256_add_epi16(_mm256_add_epi16(d, Gain(d, w, red)),
-                            _mm256_add_epi16(Gain(d, w, green), Gain(d, w, blue)));
-  }
-};
-
-template <uint16_t R, uint16_t G, uint16_t B>
-struct GlyphMixFixedAvx2 {
-  __m256i red, green, blue;
-
-  template <uint16_t M>
-  static __m256i Value(uint16_t colour) {
-    return _mm256_set1_epi16(static_cast<short>((colour & M) >> __builtin_ctz(M)));
-  }
-  explicit GlyphMixFixedAvx2(const Job& job)
-      : red(Value<R>(job.color)), green(Value<G>(job.color)), blue(Value<B>(job.color)) {}
-
-  template <uint16_t M>
-  static __m256i Gain(__m256i d, __m256i w, __m256i c) {
-    constexpr int shift = __builtin_ctz(M);
-    __m256i value;
-    if constexpr (shift == 0) {
-      value = _mm256_and_si256(d, _mm256_set1_epi16(static_cast<short>(M)));
-    } else if constexpr ((M >> shift) << shift == (0xFFFF & (0xFFFF << shift))) {
-      value = _mm256_srli_epi16(d, shift);  // the top channel
-    } else {
-      value = _mm256_and_si256(_mm256_srli_epi16(d, shift), _mm256_set1_epi16(static_cast<short>(M >> shift)));
-    }
-    const __m256i gain = _mm256_mulhrs_epi16(_mm256_sub_epi16(c, value), w);
-    if constexpr (shift == 0) {
-      return gain;
-    } else {
-      return _mm256_slli_epi16(gain, shift);
-    }
-  }
-  __m256i operator()(__m256i d, __m256i w) const {
-    return _mm256_add_epi16(_mm256_add_epi16(d, Gain<R>(d, w, red)),
-                            _mm256_add_epi16(Gain<G>(d, w, green), Gain<B>(d, w, blue)));
-  }
-};
-
-// Channels of up to 6 bits, as the weights need.
-inline bool NarrowChannels(const Job& job) {
-  for (const uint16_t mask : {job.redMask, job.greenMask, job.blueMask}) {
-    if ((mask >> __builtin_ctz(static_cast<uint32_t>(mask) | 0x10000u)) > 63) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 void glyph_16_avx2(const Job& job) {
-  if (!NarrowChannels(job)) {
+  if (!GlyphChannelsNarrow(job)) {
     coverage_16_avx2(job);
     return;
   }
@@ -540,13 +472,7 @@ void glyph_16_avx2(const Job& job) {
       }
     }
   };
-  if (job.redMask == 0xF800 && job.greenMask == 0x07E0 && job.blueMask == 0x001F) {
-    run(GlyphMixFixedAvx2<0xF800, 0x07E0, 0x001F>(job));
-  } else if (job.redMask == 0x7C00 && job.greenMask == 0x03E0 && job.blueMask == 0x001F) {
-    run(GlyphMixFixedAvx2<0x7C00, 0x03E0, 0x001F>(job));
-  } else {
-    run(GlyphMixAvx2(job));
-  }
+  WithGlyphMix<Avx2Ops>(job, run);
   if (whole < job.w) Rest(job, whole, coverage_16_sse2);
 }
 

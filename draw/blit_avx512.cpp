@@ -8,9 +8,9 @@
 
 #include <cstddef>
 #include <cstring>
-#include <initializer_list>
 
 #include "draw/blit_internal.h"
+#include "draw/glyph_mix_internal.h"
 
 namespace blit {
 
@@ -152,79 +152,25 @@ void additive_16_avx512(const Job& job) {
 
 namespace {
 
-// The glyph mix of glyph_16_avx2 in 32 lanes: each channel gains
-// round((c - d) * w / 32768) in place (see CoverageWeight). Fixed shifts for
-// 5-6-5 and 5-5-5, the job's otherwise.
-struct GlyphChannel {
-  __m128i shift;
-  __m512i low;     // the channel's largest value, at bit 0
-  __m512i colour;  // the colour's value of the channel, at bit 0
+// The 16-bit lane operations the shared glyph mix is written in.
+struct Avx512Ops {
+  using Vec = __m512i;
+  static Vec Set1(uint16_t v) { return _mm512_set1_epi16(static_cast<short>(v)); }
+  static Vec And(Vec a, Vec b) { return _mm512_and_si512(a, b); }
+  static Vec Add(Vec a, Vec b) { return _mm512_add_epi16(a, b); }
+  static Vec Sub(Vec a, Vec b) { return _mm512_sub_epi16(a, b); }
+  static Vec MulHrs(Vec a, Vec b) { return _mm512_mulhrs_epi16(a, b); }
+  template <int N>
+  static Vec Srli(Vec a) {
+    return _mm512_srli_epi16(a, N);
+  }
+  template <int N>
+  static Vec Slli(Vec a) {
+    return _mm512_slli_epi16(a, N);
+  }
+  static Vec Srl(Vec a, __m128i n) { return _mm512_srl_epi16(a, n); }
+  static Vec Sll(Vec a, __m128i n) { return _mm512_sll_epi16(a, n); }
 };
-
-GlyphChannel MakeGlyphChannel(uint16_t mask, uint16_t colour) {
-  const int shift = __builtin_ctz(static_cast<uint32_t>(mask) | 0x10000u);
-  return {_mm_cvtsi32_si128(shift), _mm512_set1_epi16(static_cast<short>(mask >> shift)),
-          _mm512_set1_epi16(static_cast<short>((colour & mask) >> shift))};
-}
-
-struct GlyphMix {
-  GlyphChannel red, green, blue;
-  explicit GlyphMix(const Job& job)
-      : red(MakeGlyphChannel(job.redMask, job.color)),
-        green(MakeGlyphChannel(job.greenMask, job.color)),
-        blue(MakeGlyphChannel(job.blueMask, job.color)) {}
-
-  static __m512i Gain(__m512i d, __m512i w, const GlyphChannel& c) {
-    const __m512i value = _mm512_and_si512(_mm512_srl_epi16(d, c.shift), c.low);
-    return _mm512_sll_epi16(_mm512_mulhrs_epi16(_mm512_sub_epi16(c.colour, value), w), c.shift);
-  }
-  __m512i operator()(__m512i d, __m512i w) const {
-    return _mm512_add_epi16(_mm512_add_epi16(d, Gain(d, w, red)),
-                            _mm512_add_epi16(Gain(d, w, green), Gain(d, w, blue)));
-  }
-};
-
-template <uint16_t R, uint16_t G, uint16_t B>
-struct GlyphMixFixed {
-  __m512i red, green, blue;
-
-  template <uint16_t M>
-  static __m512i Value(uint16_t colour) {
-    return _mm512_set1_epi16(static_cast<short>((colour & M) >> __builtin_ctz(M)));
-  }
-  explicit GlyphMixFixed(const Job& job)
-      : red(Value<R>(job.color)), green(Value<G>(job.color)), blue(Value<B>(job.color)) {}
-
-  template <uint16_t M>
-  static __m512i Gain(__m512i d, __m512i w, __m512i c) {
-    constexpr int shift = __builtin_ctz(M);
-    __m512i value;
-    if constexpr (shift == 0) {
-      value = _mm512_and_si512(d, _mm512_set1_epi16(static_cast<short>(M)));
-    } else if constexpr ((M >> shift) << shift == (0xFFFF & (0xFFFF << shift))) {
-      value = _mm512_srli_epi16(d, shift);  // the top channel
-    } else {
-      value = _mm512_and_si512(_mm512_srli_epi16(d, shift), _mm512_set1_epi16(static_cast<short>(M >> shift)));
-    }
-    const __m512i gain = _mm512_mulhrs_epi16(_mm512_sub_epi16(c, value), w);
-    if constexpr (shift == 0) {
-      return gain;
-    } else {
-      return _mm512_slli_epi16(gain, shift);
-    }
-  }
-  __m512i operator()(__m512i d, __m512i w) const {
-    return _mm512_add_epi16(_mm512_add_epi16(d, Gain<R>(d, w, red)),
-                            _mm512_add_epi16(Gain<G>(d, w, green), Gain<B>(d, w, blue)));
-  }
-};
-
-inline bool NarrowChannels(const Job& job) {
-  for (const uint16_t mask : {job.redMask, job.greenMask, job.blueMask}) {
-    if ((mask >> __builtin_ctz(static_cast<uint32_t>(mask) | 0x10000u)) > 63) return false;
-  }
-  return true;
-}
 
 // Rows of up to 16 pixels, two to a step (the first in the low half). Only
 // the pixels with ink are read and stored, so a glyph's step never touches
@@ -281,24 +227,17 @@ void GlyphRows(const Job& job, const Mix& mix) {
 }  // namespace
 
 void glyph_16_avx512(const Job& job) {
-  if (!NarrowChannels(job)) {
+  if (!GlyphChannelsNarrow(job)) {
     glyph_16_avx2(job);
     return;
   }
-  auto run = [&](const auto& mix) {
+  WithGlyphMix<Avx512Ops>(job, [&](const auto& mix) {
     if (job.w <= 16) {
       GlyphPairs(job, mix);
     } else {
       GlyphRows(job, mix);
     }
-  };
-  if (job.redMask == 0xF800 && job.greenMask == 0x07E0 && job.blueMask == 0x001F) {
-    run(GlyphMixFixed<0xF800, 0x07E0, 0x001F>(job));
-  } else if (job.redMask == 0x7C00 && job.greenMask == 0x03E0 && job.blueMask == 0x001F) {
-    run(GlyphMixFixed<0x7C00, 0x03E0, 0x001F>(job));
-  } else {
-    run(GlyphMix(job));
-  }
+  });
 }
 
 }  // namespace blit
