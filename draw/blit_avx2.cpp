@@ -452,10 +452,6 @@ void coverage_16_avx2(const Job& job) {
 }
 
 void glyph_16_avx2(const Job& job) {
-  if (!GlyphChannelsNarrow(job)) {
-    coverage_16_avx2(job);
-    return;
-  }
   // Whole steps through the padding where it reaches that far.
   const int32_t steps = (job.w + 15) & ~15;
   const int32_t whole = steps <= job.reach ? steps : job.w & ~15;
@@ -472,7 +468,10 @@ void glyph_16_avx2(const Job& job) {
       }
     }
   };
-  WithGlyphMix<Avx2Ops>(job, run);
+  if (!WithGlyphMix<Avx2Ops>(job, run)) {
+    coverage_16_avx2(job);
+    return;
+  }
   if (whole < job.w) Rest(job, whole, coverage_16_sse2);
 }
 

@@ -227,17 +227,14 @@ void GlyphRows(const Job& job, const Mix& mix) {
 }  // namespace
 
 void glyph_16_avx512(const Job& job) {
-  if (!GlyphChannelsNarrow(job)) {
-    glyph_16_avx2(job);
-    return;
-  }
-  WithGlyphMix<Avx512Ops>(job, [&](const auto& mix) {
+  const bool mixed = WithGlyphMix<Avx512Ops>(job, [&](const auto& mix) {
     if (job.w <= 16) {
       GlyphPairs(job, mix);
     } else {
       GlyphRows(job, mix);
     }
   });
+  if (!mixed) glyph_16_avx2(job);
 }
 
 }  // namespace blit

@@ -43,8 +43,14 @@ Glyph Padded(const platform::text::Glyph& from) {
 }
 
 // Glyphs kept before the cache starts again from empty: enough for every
-// character of a few fonts at a few sizes.
+// character of a few fonts at a few sizes, and a bound on their bytes, so
+// that large sizes do not pile up (a glyph 1024 pixels high takes 3 MiB).
 constexpr size_t kMaxGlyphs = 16384;
+constexpr size_t kMaxGlyphBytes = size_t{64} << 20;
+
+size_t BytesOf(const Glyph& g) {
+  return sizeof(Glyph) + g.coverage.size() * (sizeof(uint8_t) + sizeof(int16_t));
+}
 
 // The ASCII glyphs of one face at one size, looked up without hashing: the
 // characters of a score or a label, drawn every frame.
@@ -56,6 +62,7 @@ struct Strike {
 
 struct GlyphCache {
   std::unordered_map<uint64_t, Glyph> glyphs;    // by Key(face, size, character)
+  size_t bytes = 0;                              // BytesOf the glyphs
   std::unordered_map<uint64_t, int> lineHeights;  // by Key(face, size, 0)
   Strike strikes[8];                               // pointers into `glyphs`
   int nextStrike = 0;
@@ -128,10 +135,12 @@ const Glyph* FindInMap(int32_t face, int size, uint32_t character) {
   platform::text::Glyph rendered;
   if (!platform::text::FaceGlyph(face, size, character, &rendered)) return nullptr;
   Glyph glyph = Padded(rendered);
-  if (cache.glyphs.size() >= kMaxGlyphs) {
+  if (cache.glyphs.size() >= kMaxGlyphs || cache.bytes + BytesOf(glyph) > kMaxGlyphBytes) {
     cache.glyphs.clear();
+    cache.bytes = 0;
     cache.ForgetStrikes();
   }
+  cache.bytes += BytesOf(glyph);
   return &cache.glyphs.emplace(key, std::move(glyph)).first->second;
 }
 
@@ -239,6 +248,7 @@ TextSize MeasureText(const char* text, int size, const Font* font) {
 
 void ClearGlyphCache() {
   Cache().glyphs.clear();
+  Cache().bytes = 0;
   Cache().lineHeights.clear();
   Cache().ForgetStrikes();
 }
@@ -246,7 +256,11 @@ void ClearGlyphCache() {
 void ForgetFace(int32_t face) {
   GlyphCache& cache = Cache();
   cache.ForgetStrikes();
-  std::erase_if(cache.glyphs, [face](const auto& e) { return static_cast<int32_t>(e.first >> 32) == face; });
+  std::erase_if(cache.glyphs, [&](const auto& e) {
+    if (static_cast<int32_t>(e.first >> 32) != face) return false;
+    cache.bytes -= BytesOf(e.second);
+    return true;
+  });
   std::erase_if(cache.lineHeights,
                 [face](const auto& e) { return static_cast<int32_t>(e.first >> 32) == face; });
 }

@@ -28,14 +28,6 @@
 
 namespace blit {
 
-// Channels of up to 6 bits, as the weights need.
-static inline bool GlyphChannelsNarrow(const Job& job) {
-  for (const uint16_t mask : {job.redMask, job.greenMask, job.blueMask}) {
-    if ((mask >> __builtin_ctz(static_cast<uint32_t>(mask) | 0x10000u)) > 63) return false;
-  }
-  return true;
-}
-
 // The value of the channel `M` (a layout known when compiling) at bit 0: the
 // top channel needs no mask, the bottom one no shift.
 template <typename V, uint16_t M>
@@ -106,17 +98,24 @@ struct GlyphMix {
   }
 };
 
-// `run(mix)` with the glyph mix of the job's layout, which must have narrow
-// channels (GlyphChannelsNarrow).
+// `run(mix)` with the glyph mix of the job's layout; false, without calling
+// it, for a layout with a channel wider than 6 bits, which the weights do not
+// mix exactly.
 template <typename V, typename Run>
-static inline void WithGlyphMix(const Job& job, Run run) {
+static inline bool WithGlyphMix(const Job& job, Run run) {
   if (job.redMask == 0xF800 && job.greenMask == 0x07E0 && job.blueMask == 0x001F) {
     run(GlyphMixFixed<V, 0xF800, 0x07E0, 0x001F>(job));
-  } else if (job.redMask == 0x7C00 && job.greenMask == 0x03E0 && job.blueMask == 0x001F) {
-    run(GlyphMixFixed<V, 0x7C00, 0x03E0, 0x001F>(job));
-  } else {
-    run(GlyphMix<V>(job));
+    return true;
   }
+  if (job.redMask == 0x7C00 && job.greenMask == 0x03E0 && job.blueMask == 0x001F) {
+    run(GlyphMixFixed<V, 0x7C00, 0x03E0, 0x001F>(job));
+    return true;
+  }
+  for (const uint16_t mask : {job.redMask, job.greenMask, job.blueMask}) {
+    if ((mask >> __builtin_ctz(static_cast<uint32_t>(mask) | 0x10000u)) > 63) return false;
+  }
+  run(GlyphMix<V>(job));
+  return true;
 }
 
 }  // namespace blit

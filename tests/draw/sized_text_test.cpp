@@ -85,6 +85,21 @@ TEST(SizedText, GlyphsComeOutTheSameEveryTimeAndInAnyPlace) {
   EXPECT_EQ(red.At(199, 59), 0x0010);
 }
 
+// Large glyphs fill the cache's byte budget within a few dozen sizes; the
+// cache starts again from empty and draws the same glyphs as before.
+TEST(SizedText, TheCacheStartsAgainWhenLargeGlyphsFillIt) {
+  draw::ClearGlyphCache();
+  Canvas first(900, 1030), again(900, 1030);
+  ASSERT_TRUE(draw::Text(first.Target(), 0, 0, "W", 1024, kInk, nullptr));
+  for (int size = 980; size < 1024; ++size) {
+    Canvas scratch(900, 1030);
+    ASSERT_TRUE(draw::Text(scratch.Target(), 0, 0, "WM", size, kInk, nullptr));
+    ASSERT_GT(scratch.Count(kInk), 0);
+  }
+  ASSERT_TRUE(draw::Text(again.Target(), 0, 0, "W", 1024, kInk, nullptr));
+  EXPECT_EQ(again.Pixels(), first.Pixels());
+}
+
 TEST(SizedText, ClipRectanglesCutTextAnywhere) {
   Canvas whole(160, 50), clipped(160, 50);
   clipped.Clip(30, 12, 90, 30);
