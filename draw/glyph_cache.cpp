@@ -178,7 +178,8 @@ bool Layout(int32_t face, int size, const char* text, int64_t* advance, Visit vi
   bool first = true;
   Strike* strike = nullptr;
   while (*p != 0) {
-    const Glyph* glyph = Find(strike, face, size, NextCharacter(p));
+    const uint32_t character = *p < 0x80 ? *p++ : NextCharacter(p);  // ASCII without a call
+    const Glyph* glyph = Find(strike, face, size, character);
     if (glyph == nullptr) return false;
     if (first && glyph->width > 0 && glyph->left < 0) pen = -glyph->left;
     if (glyph->width > 0) first = false;
