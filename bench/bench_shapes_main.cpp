@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +113,8 @@ void UseZorvoScreen() {
   Zorvo.width = kScreenW;
   Zorvo.height = kScreenH;
   Zorvo.pitch = kScreenW * 2;
+  Zorvo.rowOffset.resize(kScreenH + 1);  // a locked screen has its row table
+  for (int i = 0; i <= kScreenH; ++i) Zorvo.rowOffset[i] = i * kScreenW * 2;
   Zorvo.SetClip(0, 0, kScreenW - 1, kScreenH - 1);
 }
 
@@ -124,6 +127,51 @@ void Shapes(benchmark::State& state, Draw draw) {
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kDraws);
+}
+
+// The frame of the sheet through DrawSprite and the cut-out frame through
+// DrawMasked, in alternating timed batches of kDraws at the same places (the
+// one first in even iterations, the other in odd ones), so that load coming
+// and going on the machine meets both alike. "frame_per_whole" is the median
+// of the batches' time ratios: DrawSprite's rate over DrawMasked's.
+void RegisterSpritePair(const SpriteDraw& how) {
+  benchmark::RegisterBenchmark("sprite_pair/32/zorvo", [how](benchmark::State& state) {
+    UseZorvoScreen();
+    ResetDestination();
+    Image& sheet = Sheet(false);
+    Image& frame = Sheet(true);
+    const DrawTarget t = Target();
+    using Clock = std::chrono::steady_clock;
+    auto wholes = [&] {
+      const Clock::time_point start = Clock::now();
+      for (const Place& p : Places()) DrawMasked(p.x - 16, p.y - 16, &frame);
+      benchmark::ClobberMemory();
+      return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    auto frames = [&] {
+      const Clock::time_point start = Clock::now();
+      for (const Place& p : Places()) draw::Sprite(t, p.x - 16, p.y - 16, sheet, how);
+      benchmark::ClobberMemory();
+      return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    std::vector<double> ratios;
+    bool wholeFirst = true;
+    for (auto _ : state) {
+      double whole, cut;
+      if (wholeFirst) {
+        whole = wholes();
+        cut = frames();
+      } else {
+        cut = frames();
+        whole = wholes();
+      }
+      wholeFirst = !wholeFirst;
+      ratios.push_back(whole / cut);
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * kDraws);
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    state.counters["frame_per_whole"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+  });
 }
 
 }  // namespace
@@ -181,6 +229,7 @@ void RegisterZorvo() {
   frame.sx = 64, frame.sw = kFrame, frame.sh = kFrame;
   sprite("sprite_whole/32/zorvo", frame, true);
   sprite("sprite_frame/32/zorvo", frame, false);
+  RegisterSpritePair(frame);
   SpriteDraw flipped = frame;
   flipped.flipX = true;
   sprite("sprite_flip/32/zorvo", flipped, false);
@@ -199,6 +248,24 @@ namespace {
 // ---- the closing table
 
 struct TableReporter : benchshared::BestRateReporter {
+  std::vector<double> framePerWhole;  // the paired sprite ratio of each repetition
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;
+      auto it = run.counters.find("frame_per_whole");
+      if (it != run.counters.end()) framePerWhole.push_back(it->second.value);
+    }
+    BestRateReporter::ReportRuns(runs);
+  }
+  // The median over the repetitions of the paired ratio; 0 when it did not run.
+  double FramePerWhole() const {
+    if (framePerWhole.empty()) return 0;
+    std::vector<double> v = framePerWhole;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  }
+
   double Get(const std::string& name) const { return Best(name); }
 
   void PrintTable() const {
@@ -219,6 +286,7 @@ struct TableReporter : benchshared::BestRateReporter {
       rows.push_back({"line" + s, "peers", 1.0});
     }
     rows.push_back({"sprite_frame/32", "sprite_whole", 0.9});
+    rows.push_back({"sprite_pair/32", "pair", 0.9});
     rows.push_back({"sprite_flip/32", "peers", 1.0});
     rows.push_back({"sprite_scaled/32", "peers", 2.0});
     rows.push_back({"text/20", "peers", 10.0});
@@ -228,7 +296,10 @@ struct TableReporter : benchshared::BestRateReporter {
       const double ttf = Get(base + "sdl_ttf"), allegro = Get(base + "allegro");
       double reference = std::max({gfx, sdl, ttf, allegro});
       std::string label = "best peer";
-      if (std::string(r.reference) != "peers") {
+      const bool paired = std::string(r.reference) == "pair";
+      if (paired) {
+        label = "paired batches";  // the median ratio of the batches, not of the rates
+      } else if (std::string(r.reference) != "peers") {
         label = std::string("zorvo ") + r.reference;
         reference = Get(std::string(r.reference) + "/32/zorvo");
       }
@@ -243,8 +314,8 @@ struct TableReporter : benchshared::BestRateReporter {
         }
         return t;
       };
-      const bool measured = zorvo > 0 && reference > 0;
-      const double ratio = measured ? zorvo / reference : 0;
+      const bool measured = paired ? FramePerWhole() > 0 : zorvo > 0 && reference > 0;
+      const double ratio = paired ? FramePerWhole() : measured ? zorvo / reference : 0;
       std::printf("%-18s %s %s %s %s %s  %-16s %6.2f %6.1f %s\n", r.name.c_str(), cell(zorvo),
                   cell(gfx), cell(sdl), cell(ttf), cell(allegro), label.c_str(), ratio, r.target,
                   !measured ? "not run" : ratio >= r.target ? "met" : "NOT MET");

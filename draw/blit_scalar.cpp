@@ -51,6 +51,13 @@ void fill_16_scalar(const Job& job) {
   }
 }
 
+void fill_rows_16_scalar(const RowsJob& job) {
+  uint16_t* centre = job.centre;
+  for (int32_t i = 0; i < job.rows; ++i, centre += job.stride) {
+    for (int32_t x = -job.half[i]; x <= job.half[i]; ++x) centre[x] = job.color;
+  }
+}
+
 void blend_16_scalar(const Job& job) {
   uint16_t* dst = job.dst;
   for (int32_t y = 0; y < job.h; ++y, dst += job.dstStride) {
