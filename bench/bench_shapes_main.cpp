@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 
 #include "bench/bench_best_rates.h"
@@ -129,48 +130,86 @@ void Shapes(benchmark::State& state, Draw draw) {
   state.SetItemsProcessed(state.iterations() * kDraws);
 }
 
+// A masked image of w x h filled by `fill`, its pixel plane starting
+// `offset` bytes past a 64-byte boundary (0, 16, 32 or 48; planes are only
+// 16-byte aligned, and a row load that crosses a cache line costs more).
+// Images are made, and kept, until one lands there; null if none does.
+Image* MaskedImageAt(uintptr_t offset, int32_t w, int32_t h, const uint16_t* words, int32_t stride) {
+  static std::vector<std::unique_ptr<Image>> made;  // the misses too, so the heap moves on
+  static std::vector<std::unique_ptr<uint8_t[]>> spacers;
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    made.push_back(std::make_unique<Image>(w, h, IMAGE_16 | IMAGE_ALPHA));
+    Image& image = *made.back();
+    if (reinterpret_cast<uintptr_t>(image.pixels) % 64 == offset) {
+      for (int32_t y = 0; y < h; ++y) std::memcpy(image.pixels + 2 * y * w, words + y * stride, 2 * w);
+      image.purpose = DRAW_MASKED;
+      return &image;
+    }
+    spacers.emplace_back(new uint8_t[16 * (1 + attempt % 3)]);
+  }
+  return nullptr;
+}
+
 // The frame of the sheet through DrawSprite and the cut-out frame through
 // DrawMasked, in alternating timed batches of kDraws at the same places (the
 // one first in even iterations, the other in odd ones), so that load coming
-// and going on the machine meets both alike. "frame_per_whole" is the median
-// of the batches' time ratios: DrawSprite's rate over DrawMasked's.
+// and going on the machine meets both alike. The sheet and the frame are
+// made at each of the four 16-byte offsets from a cache line, and each sheet
+// is paired with the frame of the same offset (the frame's rows lie 128
+// bytes into the sheet's rows, so they start at that offset too), in turn.
+// "frame_per_whole" is the median of the batches' time ratios: DrawSprite's
+// rate over DrawMasked's.
 void RegisterSpritePair(const SpriteDraw& how) {
   benchmark::RegisterBenchmark("sprite_pair/32/zorvo", [how](benchmark::State& state) {
     UseZorvoScreen();
     ResetDestination();
-    Image& sheet = Sheet(false);
-    Image& frame = Sheet(true);
+    struct Pair {
+      Image* sheet;
+      Image* frame;
+    };
+    static const std::vector<Pair> pairs = [] {
+      std::vector<Pair> p;
+      for (uintptr_t offset = 0; offset < 64; offset += 16) {
+        Image* sheet = MaskedImageAt(offset, 128, kFrame, SheetWords().data(), 128);
+        Image* frame = MaskedImageAt(offset, kFrame, kFrame, SheetWords().data() + 64, 128);
+        if (sheet != nullptr && frame != nullptr) p.push_back({sheet, frame});
+      }
+      if (p.empty()) p.push_back({&Sheet(false), &Sheet(true)});  // the heap would not oblige
+      return p;
+    }();
     const DrawTarget t = Target();
     using Clock = std::chrono::steady_clock;
-    auto wholes = [&] {
+    auto wholes = [&](Image* frame) {
       const Clock::time_point start = Clock::now();
-      for (const Place& p : Places()) DrawMasked(p.x - 16, p.y - 16, &frame);
+      for (const Place& p : Places()) DrawMasked(p.x - 16, p.y - 16, frame);
       benchmark::ClobberMemory();
       return std::chrono::duration<double>(Clock::now() - start).count();
     };
-    auto frames = [&] {
+    auto frames = [&](const Image& sheet) {
       const Clock::time_point start = Clock::now();
       for (const Place& p : Places()) draw::Sprite(t, p.x - 16, p.y - 16, sheet, how);
       benchmark::ClobberMemory();
       return std::chrono::duration<double>(Clock::now() - start).count();
     };
     std::vector<double> ratios;
-    bool wholeFirst = true;
+    size_t turn = 0;
     for (auto _ : state) {
+      const Pair& pair = pairs[(turn / 2) % pairs.size()];
       double whole, cut;
-      if (wholeFirst) {
-        whole = wholes();
-        cut = frames();
+      if (turn % 2 == 0) {
+        whole = wholes(pair.frame);
+        cut = frames(*pair.sheet);
       } else {
-        cut = frames();
-        whole = wholes();
+        cut = frames(*pair.sheet);
+        whole = wholes(pair.frame);
       }
-      wholeFirst = !wholeFirst;
+      ++turn;
       ratios.push_back(whole / cut);
     }
     state.SetItemsProcessed(state.iterations() * 2 * kDraws);
     std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
     state.counters["frame_per_whole"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+    state.counters["offsets"] = static_cast<double>(pairs.size());
   });
 }
 
