@@ -305,10 +305,22 @@ void DrawTurned(const DrawTarget& t, const Bounds& b, int64_t x, int64_t y, cons
   }
 }
 
-// Everything but the straight case below: settles the geometry and picks the
-// way the rows are made.
+// True when the image is prepared for one of the four modes and has the
+// planes its mode needs.
+inline bool Drawable(const Image& image) {
+  const uint8_t purpose = image.purpose;
+  if (purpose < DRAW_PLAIN || purpose > DRAW_ADDITIVE) return false;
+  return image.HasWords() && (!UsesAlpha(purpose) || image.HasAlphaBytes());
+}
+
+// Everything but the straight case below: checks the options, settles the
+// geometry and picks the way the rows are made.
 [[gnu::noinline]] bool SpriteReshaped(const DrawTarget& t, int32_t x, int32_t y,
                                       const Image& image, const SpriteDraw& how) {
+  if (!std::isfinite(how.angle) || !std::isfinite(how.pivotX) || !std::isfinite(how.pivotY)) {
+    return false;
+  }
+  if (!Drawable(image)) return false;
   Geometry g;
   if (!Settle(image, how, g)) return false;
   if (g.dw == 0 || g.dh == 0) return true;
@@ -328,13 +340,16 @@ void DrawTurned(const DrawTarget& t, const Bounds& b, int64_t x, int64_t y, cons
 // The straight case, a frame of a sheet as it stands (not flipped, turned or
 // given a size): the source rectangle, cut to the image and clipped, goes to
 // the mode's kernel as one job, with no more work than DrawPlain and the
-// others do for a whole image. False when the case is not this one.
+// others do for a whole image.
+inline bool IsStraight(const SpriteDraw& how) {
+  // width & height is -1 (all bits set) only when both are.
+  return how.angle == 0.0f && !(how.flipX | how.flipY) && (how.width & how.height) == -1 &&
+         how.sw >= -1 && how.sh >= -1;
+}
+
 inline bool SpriteStraight(const DrawTarget& t, int32_t x, int32_t y, const Image& image,
-                           const SpriteDraw& how, bool alpha) {
-  if (how.angle != 0.0f || how.flipX || how.flipY || how.width != -1 || how.height != -1 ||
-      how.sw < -1 || how.sh < -1) {
-    return false;
-  }
+                           const SpriteDraw& how) {
+  if (!std::isfinite(how.pivotX) || !std::isfinite(how.pivotY) || !Drawable(image)) return false;
   // The source rectangle cut to the image, in 64 bits (sx + sw may pass 2^31).
   const int64_t sx = how.sx > 0 ? how.sx : 0, sy = how.sy > 0 ? how.sy : 0;
   const int64_t sx1 = how.sw == -1 ? image.width : std::min<int64_t>(int64_t{how.sx} + how.sw, image.width);
@@ -350,7 +365,7 @@ inline bool SpriteStraight(const DrawTarget& t, int32_t x, int32_t y, const Imag
   blit::Job job;
   job.dst = t.pixels + top * t.stride + left;
   job.src = reinterpret_cast<const uint16_t*>(image.pixels) + offset;
-  job.alpha = alpha ? image.alpha + offset : nullptr;
+  job.alpha = UsesAlpha(image.purpose) ? image.alpha + offset : nullptr;
   job.dstStride = t.stride;
   job.srcStride = image.width;
   job.w = static_cast<int32_t>(right - left + 1);
@@ -367,15 +382,7 @@ inline bool SpriteStraight(const DrawTarget& t, int32_t x, int32_t y, const Imag
 }  // namespace
 
 bool Sprite(const DrawTarget& t, int32_t x, int32_t y, const Image& image, const SpriteDraw& how) {
-  if (!std::isfinite(how.angle) || !std::isfinite(how.pivotX) || !std::isfinite(how.pivotY)) {
-    return false;
-  }
-  const uint8_t purpose = image.purpose;
-  if (purpose < DRAW_PLAIN || purpose > DRAW_ADDITIVE) return false;
-  const bool alpha = UsesAlpha(purpose);
-  if (!image.HasWords() || (alpha && !image.HasAlphaBytes())) return false;
-  if (SpriteStraight(t, x, y, image, how, alpha)) return true;
-  return SpriteReshaped(t, x, y, image, how);
+  return IsStraight(how) ? SpriteStraight(t, x, y, image, how) : SpriteReshaped(t, x, y, image, how);
 }
 
 }  // namespace draw
