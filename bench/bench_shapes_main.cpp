@@ -324,7 +324,10 @@ struct TableReporter : benchshared::BestRateReporter {
       rows.push_back({"fill_polygon" + s, "peers", 2.0});
       rows.push_back({"line" + s, "peers", 1.0});
     }
-    rows.push_back({"sprite_frame/32", "sprite_whole", 0.9});
+    // The best rates of the two on their own, for reference only: which of
+    // them meets row loads that cross a cache line is up to where the heap
+    // put the images. The paired batches below are the figure to judge.
+    rows.push_back({"sprite_frame/32", "sprite_whole", 0});
     rows.push_back({"sprite_pair/32", "pair", 0.9});
     rows.push_back({"sprite_flip/32", "peers", 1.0});
     rows.push_back({"sprite_scaled/32", "peers", 2.0});
@@ -357,7 +360,10 @@ struct TableReporter : benchshared::BestRateReporter {
       const double ratio = paired ? FramePerWhole() : measured ? zorvo / reference : 0;
       std::printf("%-18s %s %s %s %s %s  %-16s %6.2f %6.1f %s\n", r.name.c_str(), cell(zorvo),
                   cell(gfx), cell(sdl), cell(ttf), cell(allegro), label.c_str(), ratio, r.target,
-                  !measured ? "not run" : ratio >= r.target ? "met" : "NOT MET");
+                  !measured        ? "not run"
+                  : r.target == 0  ? "(reference only)"
+                  : ratio >= r.target ? "met"
+                                      : "NOT MET");
     }
   }
 };
