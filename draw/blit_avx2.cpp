@@ -413,12 +413,7 @@ void fill_rows_16_avx2(const RowsJob& job) {
   const __m128i c8 = _mm256_castsi256_si128(c);
   const uint16_t color = job.color;
   const uint64_t four = 0x0001000100010001ull * color;
-  const int32_t* half = job.half;
-  const ptrdiff_t stride = job.stride;
-  uint16_t* centre = job.centre;
-  for (int32_t i = 0, rows = job.rows; i < rows; ++i, centre += stride) {
-    uint16_t* dst = centre - half[i];
-    const int32_t n = 2 * half[i] + 1;
+  ForEachSolidRow(job, [&](uint16_t* dst, int32_t n) {
     if (n >= 16) {
       uint16_t* const last = dst + n - 16;
       for (; dst < last; dst += 16) Store16(dst, c);
@@ -429,7 +424,7 @@ void fill_rows_16_avx2(const RowsJob& job) {
     } else {
       ShortSolidRow(dst, n, four, color);
     }
-  }
+  });
 }
 
 void blend_16_avx2(const Job& job) {

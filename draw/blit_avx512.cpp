@@ -154,12 +154,7 @@ void additive_16_avx512(const Job& job) {
 // take whole stores and a masked last one.
 void fill_rows_16_avx512(const RowsJob& job) {
   const __m512i c = _mm512_set1_epi16(static_cast<short>(job.color));
-  const int32_t* half = job.half;
-  const ptrdiff_t stride = job.stride;
-  uint16_t* centre = job.centre;
-  for (int32_t i = 0, rows = job.rows; i < rows; ++i, centre += stride) {
-    uint16_t* dst = centre - half[i];
-    int32_t n = 2 * half[i] + 1;
+  ForEachSolidRow(job, [&](uint16_t* dst, int32_t n) {
     if (n <= 32) {
       _mm512_mask_storeu_epi16(dst, Lanes(n), c);
     } else if (n <= 64) {
@@ -169,7 +164,7 @@ void fill_rows_16_avx512(const RowsJob& job) {
       for (; n > 32; n -= 32, dst += 32) _mm512_storeu_si512(dst, c);
       _mm512_mask_storeu_epi16(dst, Lanes(n), c);
     }
-  }
+  });
 }
 
 }  // namespace blit

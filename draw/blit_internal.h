@@ -4,6 +4,7 @@
 // differential tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -149,6 +150,17 @@ static inline void ShortSolidRow(uint16_t* dst, int32_t n, uint64_t four, uint16
     std::memcpy(dst + n - 4, &four, 8);
   } else {
     dst[0] = dst[n >> 1] = dst[n - 1] = color;  // n is 1 or 3
+  }
+}
+
+// Runs row(dst, n) for each row of a rows job: its first pixel and its length.
+template <typename Row>
+static inline void ForEachSolidRow(const RowsJob& job, Row row) {
+  const int32_t* half = job.half;
+  const ptrdiff_t stride = job.stride;
+  uint16_t* centre = job.centre;
+  for (int32_t i = 0, rows = job.rows; i < rows; ++i, centre += stride) {
+    row(centre - half[i], 2 * half[i] + 1);
   }
 }
 

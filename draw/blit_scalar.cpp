@@ -52,10 +52,9 @@ void fill_16_scalar(const Job& job) {
 }
 
 void fill_rows_16_scalar(const RowsJob& job) {
-  uint16_t* centre = job.centre;
-  for (int32_t i = 0; i < job.rows; ++i, centre += job.stride) {
-    for (int32_t x = -job.half[i]; x <= job.half[i]; ++x) centre[x] = job.color;
-  }
+  ForEachSolidRow(job, [&](uint16_t* dst, int32_t n) {
+    for (int32_t x = 0; x < n; ++x) dst[x] = job.color;
+  });
 }
 
 void blend_16_scalar(const Job& job) {

@@ -240,12 +240,7 @@ void fill_rows_16_sse2(const RowsJob& job) {
   const __m128i c = _mm_set1_epi16(static_cast<short>(job.color));
   const uint16_t color = job.color;
   const uint64_t four = 0x0001000100010001ull * color;
-  const int32_t* half = job.half;
-  const ptrdiff_t stride = job.stride;
-  uint16_t* centre = job.centre;
-  for (int32_t i = 0, rows = job.rows; i < rows; ++i, centre += stride) {
-    uint16_t* dst = centre - half[i];
-    const int32_t n = 2 * half[i] + 1;
+  ForEachSolidRow(job, [&](uint16_t* dst, int32_t n) {
     if (n >= 8) {
       uint16_t* const last = dst + n - 8;
       for (; dst < last; dst += 8) Store8(dst, c);
@@ -253,7 +248,7 @@ void fill_rows_16_sse2(const RowsJob& job) {
     } else {
       ShortSolidRow(dst, n, four, color);
     }
-  }
+  });
 }
 
 void fill_16_sse2(const Job& job) {
