@@ -420,6 +420,27 @@ void fill_16_avx2(const Job& job) {
   }
 }
 
+// Rows of sixteen pixels and more in stores of sixteen, the last one
+// overlapping; shorter rows as the SSE2 kernel writes them.
+void fill_rows_16_avx2(const RowsJob& job) {
+  const __m256i c = _mm256_set1_epi16(static_cast<short>(job.color));
+  const __m128i c8 = _mm256_castsi256_si128(c);
+  const uint16_t color = job.color;
+  const uint64_t four = 0x0001000100010001ull * color;
+  ForEachSolidRow(job, [&](uint16_t* dst, int32_t n) {
+    if (n >= 16) {
+      uint16_t* const last = dst + n - 16;
+      for (; dst < last; dst += 16) Store16(dst, c);
+      Store16(last, c);
+    } else if (n >= 8) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), c8);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 8), c8);
+    } else {
+      ShortSolidRow(dst, n, four, color);
+    }
+  });
+}
+
 void blend_16_avx2(const Job& job) {
   const __m256i a = _mm256_set1_epi16(job.level);
   const __m256i ia = _mm256_set1_epi16(static_cast<short>(255 - job.level));

@@ -237,4 +237,22 @@ void glyph_16_avx512(const Job& job) {
   if (!mixed) glyph_16_avx2(job);
 }
 
+// A row of up to 32 pixels is one masked store, one of up to 64 two whole
+// stores that overlap (the same colour twice changes nothing); longer rows
+// take whole stores and a masked last one.
+void fill_rows_16_avx512(const RowsJob& job) {
+  const __m512i c = _mm512_set1_epi16(static_cast<short>(job.color));
+  ForEachSolidRow(job, [&](uint16_t* dst, int32_t n) {
+    if (n <= 32) {
+      _mm512_mask_storeu_epi16(dst, Lanes(n), c);
+    } else if (n <= 64) {
+      _mm512_storeu_si512(dst, c);
+      _mm512_storeu_si512(dst + n - 32, c);
+    } else {
+      for (; n > 32; n -= 32, dst += 32) _mm512_storeu_si512(dst, c);
+      _mm512_mask_storeu_epi16(dst, Lanes(n), c);
+    }
+  });
+}
+
 }  // namespace blit

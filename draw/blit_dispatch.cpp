@@ -72,6 +72,16 @@ constexpr KernelEntry kGlyph[] = {
     {"glyph_16_scalar", Isa::None, coverage_16_scalar},
 };
 
+constexpr RowsKernelEntry kFillRows[] = {
+#ifndef __EMSCRIPTEN__
+    {"fill_rows_16_avx512", Isa::Avx512, fill_rows_16_avx512},
+    {"fill_rows_16_avx2", Isa::Avx2, fill_rows_16_avx2},
+#endif
+    {"fill_rows_16_sse2", Isa::Sse2, fill_rows_16_sse2},
+    {"fill_rows_16_scalar", Isa::None, fill_rows_16_scalar},
+};
+const char* activeFillRowsName = nullptr;
+
 template <size_t N>
 constexpr KernelList ListOf(const KernelEntry (&entries)[N]) {
   return {entries, static_cast<int>(N)};
@@ -98,7 +108,17 @@ const KernelEntry& Choose(KernelList list, bool fast) {
   return list.entries[list.count - 1];
 }
 
+const RowsKernelEntry& ChooseRows(bool fast) {
+  for (const RowsKernelEntry& entry : kFillRows) {
+    if (entry.requires_ == Isa::None || (fast && CpuHas(entry.requires_))) return entry;
+  }
+  return kFillRows[sizeof kFillRows / sizeof kFillRows[0] - 1];
+}
+
 void Select(bool fast) {
+  const RowsKernelEntry& fillRows = ChooseRows(fast);
+  activeFillRows = fillRows.run;
+  activeFillRowsName = fillRows.name;
   const KernelEntry& plain = Choose(ListOf(kPlain), fast);
   const KernelEntry& masked = Choose(ListOf(kMasked), fast);
   const KernelEntry& alpha = Choose(ListOf(kAlpha), fast);
@@ -151,6 +171,10 @@ void FirstGlyph(const Job& job) {
   SelectOnce();
   active.glyph(job);
 }
+void FirstFillRows(const RowsJob& job) {
+  SelectOnce();
+  activeFillRows(job);
+}
 
 }  // namespace
 
@@ -160,6 +184,17 @@ void SelectFromEnvironment() {
 
 Active active = {FirstPlain, FirstMasked, FirstAlpha,    FirstAdditive,
                  FirstFill,  FirstBlend,  FirstCoverage, FirstGlyph};
+
+RowsKernel activeFillRows = FirstFillRows;
+
+RowsKernelList FillRowsKernels() {
+  return {kFillRows, static_cast<int>(sizeof kFillRows / sizeof kFillRows[0])};
+}
+
+const char* ActiveFillRowsKernel() {
+  SelectOnce();
+  return activeFillRowsName;
+}
 
 KernelList PlainKernels() {
   return ListOf(kPlain);

@@ -4,7 +4,9 @@
 // differential tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace blit {
 
@@ -59,6 +61,35 @@ KernelList FillKernels();
 KernelList BlendKernels();
 KernelList CoverageKernels();
 KernelList GlyphKernels();
+
+// Solid rows about a column, as a filled circle or ellipse is made: row i
+// (0 <= i < rows) starts at centre + i * stride and covers the pixels from
+// -half[i] to +half[i] around it (half[i] >= 0), each set to `color`.
+struct RowsJob {
+  uint16_t* centre;
+  const int32_t* half;
+  int32_t stride;
+  int32_t rows;
+  uint16_t color;
+};
+
+using RowsKernel = void (*)(const RowsJob& job);
+
+struct RowsKernelEntry {
+  const char* name;
+  Isa requires_;
+  RowsKernel run;
+};
+
+struct RowsKernelList {
+  const RowsKernelEntry* entries;
+  int count;
+};
+RowsKernelList FillRowsKernels();
+
+// The rows kernel in use, chosen with the others (`active`).
+extern RowsKernel activeFillRows;
+const char* ActiveFillRowsKernel();
 
 // True when this processor can run kernels that need `isa`.
 bool CpuHas(Isa isa);
@@ -120,6 +151,29 @@ static inline uint32_t MixChannel(uint16_t d, uint16_t colour, uint32_t level, u
   return (((v + (v >> 8)) >> 8) << shift) & mask;
 }
 
+// A solid row of n < 8 pixels (fill_rows_16): two overlapping stores of four
+// pixels, or the ends and the middle of a row of one to three. `four` holds
+// the colour four times.
+static inline void ShortSolidRow(uint16_t* dst, int32_t n, uint64_t four, uint16_t color) {
+  if (n >= 4) {
+    std::memcpy(dst, &four, 8);
+    std::memcpy(dst + n - 4, &four, 8);
+  } else {
+    dst[0] = dst[n >> 1] = dst[n - 1] = color;  // n is 1 or 3
+  }
+}
+
+// Runs row(dst, n) for each row of a rows job: its first pixel and its length.
+template <typename Row>
+static inline void ForEachSolidRow(const RowsJob& job, Row row) {
+  const int32_t* half = job.half;
+  const ptrdiff_t stride = job.stride;
+  uint16_t* centre = job.centre;
+  for (int32_t i = 0, rows = job.rows; i < rows; ++i, centre += stride) {
+    row(centre - half[i], 2 * half[i] + 1);
+  }
+}
+
 static inline uint16_t MixPixel(uint16_t d, uint16_t colour, uint32_t level, const Job& job) {
   const uint16_t rest = static_cast<uint16_t>(d & ~(job.redMask | job.greenMask | job.blueMask));
   return static_cast<uint16_t>(rest | MixChannel(d, colour, level, job.redMask) |
@@ -145,6 +199,11 @@ void additive_16_scalar(const Job& job);
 void fill_16_scalar(const Job& job);
 void blend_16_scalar(const Job& job);
 void coverage_16_scalar(const Job& job);
+
+void fill_rows_16_scalar(const RowsJob& job);
+void fill_rows_16_sse2(const RowsJob& job);
+void fill_rows_16_avx2(const RowsJob& job);
+void fill_rows_16_avx512(const RowsJob& job);
 
 void plain_16_sse2(const Job& job);
 void masked_16_sse2(const Job& job);

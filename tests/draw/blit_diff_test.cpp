@@ -192,6 +192,43 @@ TEST(BlitKernels, GlyphWeightsMixEveryLevelAndChannelValueExactly) {
   }
 }
 
+// The rows kernel of filled circles: every row length from 1 to 801 pixels
+// (half-widths 0..400) as the first row, with random rows after it, around
+// a centre column with room on both sides; the whole buffer must match, so a
+// store before or after a row shows.
+TEST(BlitKernels, FillRowsMatchesScalar) {
+  const blit::RowsKernelList list = blit::FillRowsKernels();
+  const blit::RowsKernelEntry& scalar = list.entries[list.count - 1];
+  ASSERT_EQ(scalar.requires_, blit::Isa::None);
+  for (int k = 0; k + 1 < list.count; ++k) {
+    const blit::RowsKernelEntry& entry = list.entries[k];
+    if (!blit::CpuHas(entry.requires_)) {
+      std::printf("%s: not supported by this processor, skipped\n", entry.name);
+      continue;
+    }
+    SCOPED_TRACE(entry.name);
+    SeededRandom random(20261225);
+    for (int32_t first = 0; first <= 400; ++first) {
+      const int32_t rows = random.Int(1, 4);
+      std::vector<int32_t> half(rows);
+      half[0] = first;
+      for (int32_t i = 1; i < rows; ++i) half[i] = random.Int(0, 1) ? random.Int(0, 40) : random.Int(0, 400);
+      const int32_t stride = 2 * 400 + 1 + random.Int(0, 40);
+      const int32_t margin = 16 + random.Int(0, 15);  // guard columns, and a random start address
+      std::vector<uint16_t> dst(static_cast<size_t>(stride) * rows + 2 * margin + 400);
+      for (auto& d : dst) d = RandomWord(random);
+      std::vector<uint16_t> expected = dst;
+      blit::RowsJob job{nullptr, half.data(), stride, rows, RandomWord(random)};
+      job.centre = expected.data() + margin + 400;
+      scalar.run(job);
+      job.centre = dst.data() + margin + 400;
+      entry.run(job);
+      ASSERT_EQ(0, std::memcmp(dst.data(), expected.data(), dst.size() * 2))
+          << "first half-width " << first << " rows " << rows << " stride " << stride;
+    }
+  }
+}
+
 TEST(BlitKernels, SwitchAndEnvironmentTurnTheFastPathsOff) {
   SetBlitFastPaths(false);
   EXPECT_STREQ(ActivePlainKernel(), "plain_16_scalar");
@@ -202,7 +239,9 @@ TEST(BlitKernels, SwitchAndEnvironmentTurnTheFastPathsOff) {
   EXPECT_STREQ(ActiveBlendKernel(), "blend_16_scalar");
   EXPECT_STREQ(ActiveCoverageKernel(), "coverage_16_scalar");
   EXPECT_STREQ(ActiveGlyphKernel(), "glyph_16_scalar");
+  EXPECT_STREQ(blit::ActiveFillRowsKernel(), "fill_rows_16_scalar");
   SetBlitFastPaths(true);
+  EXPECT_STRNE(blit::ActiveFillRowsKernel(), "fill_rows_16_scalar");
   EXPECT_STRNE(ActiveBlendKernel(), "blend_16_scalar");
   if (blit::CpuHas(blit::Isa::Avx512)) {
     EXPECT_STREQ(ActiveAlphaKernel(), "alpha_16_avx512");
