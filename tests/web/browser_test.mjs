@@ -821,11 +821,11 @@ test("the browser reads PNG, TIFF and sound files exactly as the native build do
     assert.equal(gotHead, head);
     if (loudness === undefined) continue;
     // A lossy decode: each stretch's loudness within half a step a sample.
-    const frames = Number(/ (\d+) frames/.exec(head)[1]);
+    const samples = Number(/ (\d+) frames/.exec(head)[1]) * Number(/ (\d+) ch /.exec(head)[1]);
     const g = gotLoudness.split(" ").map(Number), e = loudness.split(" ").map(Number);
     assert.equal(g.length, 8);
     for (let k = 0; k < 8; ++k) {
-      assert.ok(Math.abs(g[k] - e[k]) <= frames / 8, `${head}: stretch ${k} ${g[k]} against ${e[k]}`);
+      assert.ok(Math.abs(g[k] - e[k]) <= samples / 16, `${head}: stretch ${k} ${g[k]} against ${e[k]}`);
     }
   }
   await page.close();
