@@ -410,6 +410,26 @@ test("clicks, the wheel over the canvas and gamepads reach the program", async (
   await page.close();
 });
 
+// Reading the Gamepad API starts the browser's polling of the devices, a
+// thread that runs each frame from then on: a program that never asks about
+// gamepads (Dotfield) must not touch it; one that asks (the input probe) does.
+test("the page reads the Gamepad API only once the program asks about gamepads", async () => {
+  const counting = () => {
+    window.zorvoPadReads = 0;
+    navigator.getGamepads = () => { ++window.zorvoPadReads; return []; };
+  };
+  const reads = async (name) => {
+    const { page, console: lines } = await open(name, { beforeLoad: counting });
+    assert.equal(await status(page), "running", lines.join("\n"));
+    await frames(page, 10);
+    const count = await page.evaluate(() => window.zorvoPadReads);
+    await page.close();
+    return count;
+  };
+  assert.equal(await reads("dotfield"), 0);
+  assert.ok(await reads("tests/input_probe") > 0);
+});
+
 test("BasePath is the page's root and PrefPath keeps its files across a reload", async () => {
   const { page, console: lines } = await open("tests/folders_probe");
   assert.equal(await status(page), "running", lines.join("\n"));
