@@ -11,6 +11,8 @@
 # server's CPU counted with the demo's. All are paced to 60 frames a second
 # by what they run on, so the CPU figures are the comparison; the last lines
 # give the page's CPU per frame over the floor's and over the native one's.
+# bench/web_threads.mjs gives a page's CPU thread by thread, to see what of
+# it is above the floor's.
 #   scripts/bench_web.sh [SECONDS]   (default 10)
 set -euo pipefail
 cd "$(dirname "$0")/.."
