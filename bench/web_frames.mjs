@@ -9,7 +9,7 @@
 //   node bench/web_frames.mjs SECONDS ROUNDS URL...
 import { readFileSync, readdirSync } from "node:fs";
 import { spawnSync } from "node:child_process";
-import { chromium } from "../tests/web/node_modules/playwright-core/index.mjs";
+import { launchChromium } from "./web_chromium.mjs";
 
 const [secondsArg, roundsArg, ...urls] = process.argv.slice(2);
 const rounds = Math.max(1, Number(roundsArg ?? 1));
@@ -42,14 +42,7 @@ function treeCpu(root) {
   return total;
 }
 
-const onPath = spawnSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).stdout.trim();
-const browser = await chromium.launch({
-  executablePath: process.env.ZORVO_CHROMIUM || onPath || "/usr/bin/chromium",
-  headless: true,
-  args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-         "--disable-component-update", "--disable-sync",
-         "--autoplay-policy=no-user-gesture-required"],
-});
+const browser = await launchChromium();
 // Playwright starts the browser as a child of this process.
 const me = process.pid;
 const totals = urls.map(() => ({ frames: 0, seconds: 0, cpu: 0, script: 0, task: 0, status: "" }));

@@ -1,5 +1,5 @@
 // Where a page's CPU goes, thread by thread: the page in headless Chromium
-// (the flags of bench/web_frames.mjs) for a number of seconds after a 2 s
+// (bench/web_chromium.mjs) for a number of seconds after a 2 s
 // warm-up, then the CPU per animation frame of every thread of every Chromium
 // process, by process type and thread name, largest first. Used beside
 // scripts/bench_web.sh to see what of a page is above the floor page's
@@ -9,7 +9,7 @@
 //   node bench/web_threads.mjs URL [SECONDS]   (serve build-web/ first)
 import { readFileSync, readdirSync } from "node:fs";
 import { spawnSync } from "node:child_process";
-import { chromium } from "../tests/web/node_modules/playwright-core/index.mjs";
+import { launchChromium } from "./web_chromium.mjs";
 
 const [url, secondsArg] = process.argv.slice(2);
 const seconds = Number(secondsArg ?? 8);
@@ -51,14 +51,7 @@ function threads() {
   return out;
 }
 
-const onPath = spawnSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).stdout.trim();
-const browser = await chromium.launch({
-  executablePath: process.env.ZORVO_CHROMIUM || onPath || "/usr/bin/chromium",
-  headless: true,
-  args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-         "--disable-component-update", "--disable-sync",
-         "--autoplay-policy=no-user-gesture-required"],
-});
+const browser = await launchChromium();
 const page = await browser.newPage({ viewport: { width: 1000, height: 600 } });
 await page.goto(url);
 await page.waitForFunction(() => document.getElementById("status").textContent === "running");
