@@ -210,6 +210,11 @@ class Backend {
   // PeekMessageA found the queue empty and returns 0, so the caller is about to
   // run a frame. Default: nothing.
   virtual void QueueEmpty() {}
+  // The program asked about gamepads (any of WinDX's Gamepad calls). A backend
+  // for which watching them costs while nobody asks (the browser runs a
+  // polling thread for a page that reads its Gamepad API) starts watching
+  // here; called on every such question. Default: nothing.
+  virtual void GamepadsWanted() {}
   // The window that receives keyboard input: one of ours, ForeignWindow() for
   // another application's, or null. Default: the most recently shown window.
   virtual HWND ForegroundWindow() { return LastShownWindow(); }
