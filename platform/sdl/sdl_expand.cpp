@@ -4,6 +4,7 @@
 // an expanded row through a column table; each list is chosen from once at
 // run time, the fastest this processor runs first and the plain one last. ZORVO_NO_SIMD=1 (any
 // value but "0" or empty) keeps to the plain kernels, as for the blits.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/fast_paths.h"
@@ -101,12 +102,16 @@ void Expand565Scalar(const uint16_t* in, uint32_t* out, int count) {
   }
 }
 
-void Update565Scalar(const uint16_t* in, uint16_t* copy, uint32_t* out, int count) {
+Span Update565Scalar(const uint16_t* in, uint16_t* copy, uint32_t* out, int count) {
+  Span changed{count, 0};
   for (int i = 0; i < count; ++i) {
     if (in[i] == copy[i]) continue;
     copy[i] = in[i];
     Expand565Scalar(in + i, out + i, 1);
+    changed.begin = std::min(changed.begin, i);
+    changed.end = i + 1;
   }
+  return changed;
 }
 
 void ScaleRowScalar(const uint32_t* in, int inCount, const int32_t* columns, uint32_t* out,

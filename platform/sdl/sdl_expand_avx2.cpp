@@ -43,7 +43,8 @@ void Expand565Avx2(const uint16_t* in, uint32_t* out, int count) {
   Expand565Scalar(in + i, out + i, count - i);
 }
 
-void Update565Avx2(const uint16_t* in, uint16_t* copy, uint32_t* out, int count) {
+Span Update565Avx2(const uint16_t* in, uint16_t* copy, uint32_t* out, int count) {
+  Span changed{count, 0};
   int i = 0;
   for (; i + 16 <= count; i += 16) {
     const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
@@ -51,8 +52,11 @@ void Update565Avx2(const uint16_t* in, uint16_t* copy, uint32_t* out, int count)
     if (_mm256_movemask_epi8(_mm256_cmpeq_epi16(p, _mm256_loadu_si256(old))) == -1) continue;
     _mm256_storeu_si256(old, p);
     Expand16(p, out + i);
+    if (changed.begin > i) changed.begin = i;
+    changed.end = i + 16;
   }
-  Update565Scalar(in + i, copy + i, out + i, count - i);
+  const Span tail = Update565Scalar(in + i, copy + i, out + i, count - i);
+  return Join(changed, tail, i);
 }
 
 void ScaleRowAvx2(const uint32_t* in, int inCount, const int32_t* columns, uint32_t* out,

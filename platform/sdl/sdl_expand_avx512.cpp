@@ -41,7 +41,8 @@ void Expand565Avx512(const uint16_t* in, uint32_t* out, int count) {
   }
 }
 
-void Update565Avx512(const uint16_t* in, uint16_t* copy, uint32_t* out, int count) {
+Span Update565Avx512(const uint16_t* in, uint16_t* copy, uint32_t* out, int count) {
+  Span span{count, 0};
   // Writes the pixels of one step (all of `mask`) whose 16-pixel half has a
   // changed pixel: the whole half, expanded, and the copy's pixels under `mask`.
   const auto write = [&](int i, __m512i p, __mmask32 changed, __mmask32 mask) {
@@ -59,15 +60,24 @@ void Update565Avx512(const uint16_t* in, uint16_t* copy, uint32_t* out, int coun
   for (; i + 32 <= count; i += 32) {
     const __m512i p = _mm512_loadu_si512(in + i);
     const __mmask32 changed = _mm512_cmpneq_epi16_mask(p, _mm512_loadu_si512(copy + i));
-    if (changed != 0) write(i, p, changed, ~__mmask32{0});
+    if (changed != 0) {
+      write(i, p, changed, ~__mmask32{0});
+      if (span.begin > i) span.begin = i;
+      span.end = i + 32;
+    }
   }
   if (i < count) {
     const __mmask32 tail = static_cast<__mmask32>((uint64_t{1} << (count - i)) - 1);
     const __m512i p = _mm512_maskz_loadu_epi16(tail, in + i);
     const __mmask32 changed =
         _mm512_mask_cmpneq_epi16_mask(tail, p, _mm512_maskz_loadu_epi16(tail, copy + i));
-    if (changed != 0) write(i, p, changed, tail);
+    if (changed != 0) {
+      write(i, p, changed, tail);
+      if (span.begin > i) span.begin = i;
+      span.end = count;
+    }
   }
+  return span;
 }
 
 void ScaleRowAvx512(const uint32_t* in, int inCount, const int32_t* columns, uint32_t* out,

@@ -36,7 +36,8 @@ void Expand565Sse2(const uint16_t* in, uint32_t* out, int count) {
   Expand565Scalar(in + i, out + i, count - i);
 }
 
-void Update565Sse2(const uint16_t* in, uint16_t* copy, uint32_t* out, int count) {
+Span Update565Sse2(const uint16_t* in, uint16_t* copy, uint32_t* out, int count) {
+  Span changed{count, 0};
   int i = 0;
   for (; i + 8 <= count; i += 8) {
     const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
@@ -44,8 +45,11 @@ void Update565Sse2(const uint16_t* in, uint16_t* copy, uint32_t* out, int count)
     if (_mm_movemask_epi8(_mm_cmpeq_epi16(p, _mm_loadu_si128(old))) == 0xFFFF) continue;
     _mm_storeu_si128(old, p);
     Expand8(p, out + i);
+    if (changed.begin > i) changed.begin = i;
+    changed.end = i + 8;
   }
-  Update565Scalar(in + i, copy + i, out + i, count - i);
+  const Span tail = Update565Scalar(in + i, copy + i, out + i, count - i);
+  return Join(changed, tail, i);
 }
 
 }  // namespace platform::sdl

@@ -680,6 +680,9 @@ bool SdlBackend::CopyToDesktop(const PixelView& source, int64_t sourceX, int64_t
   const Update565Kernel& update = ActiveUpdate565();
   const int width = static_cast<int>(changed.right - changed.left);
   const int height = static_cast<int>(changed.bottom - changed.top);
+  // What changed, in the rectangle's coordinates: only that is shown, the
+  // rest of the window already shows these pixels.
+  int left = width, right = 0, top = height, bottom = 0;
   for (int y = 0; y < height; ++y) {
     const auto* in = reinterpret_cast<const uint16_t*>(
                          source.pixels + static_cast<size_t>(sourceY + y) * source.pitch) +
@@ -697,11 +700,18 @@ bool SdlBackend::CopyToDesktop(const PixelView& source, int64_t sourceX, int64_t
       const auto* ahead = reinterpret_cast<const uint8_t*>(copy) + kRowsAhead * size_t(desktop.pitch);
       for (int b = 0; b < width * 2; b += 64) __builtin_prefetch(ahead + b);
     }
-    update.run(in, copy, out, width);
+    const Span span = update.run(in, copy, out, width);
+    if (span.begin < span.end) {
+      left = std::min(left, span.begin);
+      right = std::max(right, span.end);
+      top = std::min(top, y);
+      bottom = y + 1;
+    }
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  ShowSurface(w, SDL_Rect{static_cast<int>(changed.left - c.left),
-                          static_cast<int>(changed.top - c.top), width, height});
+  const int x0 = static_cast<int>(changed.left - c.left), y0 = static_cast<int>(changed.top - c.top);
+  ShowSurface(w, left < right ? SDL_Rect{x0 + left, y0 + top, right - left, bottom - top}
+                              : SDL_Rect{x0, y0, 0, 0});
   *shown = true;
   return true;
 }

@@ -301,7 +301,7 @@ TEST(SdlPresent, ScalingKernelsMatchThePlainOne) {
 }
 
 // The update kernels leave the copy equal to the new row and the expanded row
-// equal to its expansion, whatever changed: nothing, one pixel at any place
+// equal to its expansion, and tell a span that holds what changed, whatever changed: nothing, one pixel at any place
 // of a step, sparse runs, everything; rows of every length up to 80 and a
 // whole frame's row, guard words on both sides of both outputs.
 TEST(SdlPresent, UpdateKernelsBringCopyAndExpansionUpToDate) {
@@ -335,6 +335,13 @@ TEST(SdlPresent, UpdateKernelsBringCopyAndExpansionUpToDate) {
       }
       std::vector<uint32_t> expected(width);
       Expand565Scalar(row.data(), expected.data(), width);
+      int first = width, last = -1;
+      for (int x = 0; x < width; ++x) {
+        if (row[x] != old[x]) {
+          first = std::min(first, x);
+          last = x;
+        }
+      }
       for (int k = 0; k < count; ++k) {
         const Update565Kernel& kernel = kernels[k];
         if (kernel.isa != nullptr && !CpuRuns(kernel.isa)) continue;
@@ -342,7 +349,7 @@ TEST(SdlPresent, UpdateKernelsBringCopyAndExpansionUpToDate) {
         std::copy(old.begin(), old.end(), copy.begin() + 1);
         std::vector<uint32_t> out(width + 2, kGuard32);
         Expand565Scalar(old.data(), out.data() + 1, width);
-        kernel.run(row.data(), copy.data() + 1, out.data() + 1, width);
+        const Span span = kernel.run(row.data(), copy.data() + 1, out.data() + 1, width);
         const std::string what =
             std::string(kernel.name) + " width " + std::to_string(width) + " change " +
             std::to_string(change);
@@ -352,6 +359,15 @@ TEST(SdlPresent, UpdateKernelsBringCopyAndExpansionUpToDate) {
         ASSERT_EQ(out[width + 1], kGuard32) << what << " overran";
         ASSERT_TRUE(std::equal(row.begin(), row.end(), copy.begin() + 1)) << what;
         ASSERT_TRUE(std::equal(expected.begin(), expected.end(), out.begin() + 1)) << what;
+        // The span holds every changed pixel and nothing outside the row.
+        if (first == width) {
+          EXPECT_GE(span.begin, span.end) << what << " changed nothing";
+        } else {
+          EXPECT_GE(span.begin, 0) << what;
+          EXPECT_LE(span.begin, first) << what;
+          EXPECT_GT(span.end, last) << what;
+          EXPECT_LE(span.end, width) << what;
+        }
       }
     }
   }
