@@ -6,11 +6,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 
 #include "bench/bench_best_rates.h"
@@ -112,6 +114,8 @@ void UseZorvoScreen() {
   Zorvo.width = kScreenW;
   Zorvo.height = kScreenH;
   Zorvo.pitch = kScreenW * 2;
+  Zorvo.rowOffset.resize(kScreenH + 1);  // a locked screen has its row table
+  for (int i = 0; i <= kScreenH; ++i) Zorvo.rowOffset[i] = i * kScreenW * 2;
   Zorvo.SetClip(0, 0, kScreenW - 1, kScreenH - 1);
 }
 
@@ -124,6 +128,89 @@ void Shapes(benchmark::State& state, Draw draw) {
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kDraws);
+}
+
+// A masked image of w x h filled by `fill`, its pixel plane starting
+// `offset` bytes past a 64-byte boundary (0, 16, 32 or 48; planes are only
+// 16-byte aligned, and a row load that crosses a cache line costs more).
+// Images are made, and kept, until one lands there; null if none does.
+Image* MaskedImageAt(uintptr_t offset, int32_t w, int32_t h, const uint16_t* words, int32_t stride) {
+  static std::vector<std::unique_ptr<Image>> made;  // the misses too, so the heap moves on
+  static std::vector<std::unique_ptr<uint8_t[]>> spacers;
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    made.push_back(std::make_unique<Image>(w, h, IMAGE_16 | IMAGE_ALPHA));
+    Image& image = *made.back();
+    if (reinterpret_cast<uintptr_t>(image.pixels) % 64 == offset) {
+      for (int32_t y = 0; y < h; ++y) std::memcpy(image.pixels + 2 * y * w, words + y * stride, 2 * w);
+      image.purpose = DRAW_MASKED;
+      return &image;
+    }
+    spacers.emplace_back(new uint8_t[16 * (1 + attempt % 3)]);
+  }
+  return nullptr;
+}
+
+// The frame of the sheet through DrawSprite and the cut-out frame through
+// DrawMasked, in alternating timed batches of kDraws at the same places (the
+// one first in even iterations, the other in odd ones), so that load coming
+// and going on the machine meets both alike. The sheet and the frame are
+// made at each of the four 16-byte offsets from a cache line, and each sheet
+// is paired with the frame of the same offset (the frame's rows lie 128
+// bytes into the sheet's rows, so they start at that offset too), in turn.
+// "frame_per_whole" is the median of the batches' time ratios: DrawSprite's
+// rate over DrawMasked's.
+void RegisterSpritePair(const SpriteDraw& how) {
+  benchmark::RegisterBenchmark("sprite_pair/32/zorvo", [how](benchmark::State& state) {
+    UseZorvoScreen();
+    ResetDestination();
+    struct Pair {
+      Image* sheet;
+      Image* frame;
+    };
+    static const std::vector<Pair> pairs = [] {
+      std::vector<Pair> p;
+      for (uintptr_t offset = 0; offset < 64; offset += 16) {
+        Image* sheet = MaskedImageAt(offset, 128, kFrame, SheetWords().data(), 128);
+        Image* frame = MaskedImageAt(offset, kFrame, kFrame, SheetWords().data() + 64, 128);
+        if (sheet != nullptr && frame != nullptr) p.push_back({sheet, frame});
+      }
+      if (p.empty()) p.push_back({&Sheet(false), &Sheet(true)});  // the heap would not oblige
+      return p;
+    }();
+    const DrawTarget t = Target();
+    using Clock = std::chrono::steady_clock;
+    auto wholes = [&](Image* frame) {
+      const Clock::time_point start = Clock::now();
+      for (const Place& p : Places()) DrawMasked(p.x - 16, p.y - 16, frame);
+      benchmark::ClobberMemory();
+      return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    auto frames = [&](const Image& sheet) {
+      const Clock::time_point start = Clock::now();
+      for (const Place& p : Places()) draw::Sprite(t, p.x - 16, p.y - 16, sheet, how);
+      benchmark::ClobberMemory();
+      return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    std::vector<double> ratios;
+    size_t turn = 0;
+    for (auto _ : state) {
+      const Pair& pair = pairs[(turn / 2) % pairs.size()];
+      double whole, cut;
+      if (turn % 2 == 0) {
+        whole = wholes(pair.frame);
+        cut = frames(*pair.sheet);
+      } else {
+        cut = frames(*pair.sheet);
+        whole = wholes(pair.frame);
+      }
+      ++turn;
+      ratios.push_back(whole / cut);
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * kDraws);
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    state.counters["frame_per_whole"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+    state.counters["offsets"] = static_cast<double>(pairs.size());
+  });
 }
 
 }  // namespace
@@ -181,6 +268,7 @@ void RegisterZorvo() {
   frame.sx = 64, frame.sw = kFrame, frame.sh = kFrame;
   sprite("sprite_whole/32/zorvo", frame, true);
   sprite("sprite_frame/32/zorvo", frame, false);
+  RegisterSpritePair(frame);
   SpriteDraw flipped = frame;
   flipped.flipX = true;
   sprite("sprite_flip/32/zorvo", flipped, false);
@@ -199,6 +287,24 @@ namespace {
 // ---- the closing table
 
 struct TableReporter : benchshared::BestRateReporter {
+  std::vector<double> framePerWhole;  // the paired sprite ratio of each repetition
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;
+      auto it = run.counters.find("frame_per_whole");
+      if (it != run.counters.end()) framePerWhole.push_back(it->second.value);
+    }
+    BestRateReporter::ReportRuns(runs);
+  }
+  // The median over the repetitions of the paired ratio; 0 when it did not run.
+  double FramePerWhole() const {
+    if (framePerWhole.empty()) return 0;
+    std::vector<double> v = framePerWhole;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  }
+
   double Get(const std::string& name) const { return Best(name); }
 
   void PrintTable() const {
@@ -218,7 +324,11 @@ struct TableReporter : benchshared::BestRateReporter {
       rows.push_back({"fill_polygon" + s, "peers", 2.0});
       rows.push_back({"line" + s, "peers", 1.0});
     }
-    rows.push_back({"sprite_frame/32", "sprite_whole", 0.9});
+    // The best rates of the two on their own, for reference only: which of
+    // them meets row loads that cross a cache line is up to where the heap
+    // put the images. The paired batches below are the figure to judge.
+    rows.push_back({"sprite_frame/32", "sprite_whole", 0});
+    rows.push_back({"sprite_pair/32", "pair", 0.9});
     rows.push_back({"sprite_flip/32", "peers", 1.0});
     rows.push_back({"sprite_scaled/32", "peers", 2.0});
     rows.push_back({"text/20", "peers", 10.0});
@@ -228,7 +338,10 @@ struct TableReporter : benchshared::BestRateReporter {
       const double ttf = Get(base + "sdl_ttf"), allegro = Get(base + "allegro");
       double reference = std::max({gfx, sdl, ttf, allegro});
       std::string label = "best peer";
-      if (std::string(r.reference) != "peers") {
+      const bool paired = std::string(r.reference) == "pair";
+      if (paired) {
+        label = "paired batches";  // the median ratio of the batches, not of the rates
+      } else if (std::string(r.reference) != "peers") {
         label = std::string("zorvo ") + r.reference;
         reference = Get(std::string(r.reference) + "/32/zorvo");
       }
@@ -243,11 +356,14 @@ struct TableReporter : benchshared::BestRateReporter {
         }
         return t;
       };
-      const bool measured = zorvo > 0 && reference > 0;
-      const double ratio = measured ? zorvo / reference : 0;
+      const bool measured = paired ? FramePerWhole() > 0 : zorvo > 0 && reference > 0;
+      const double ratio = paired ? FramePerWhole() : measured ? zorvo / reference : 0;
       std::printf("%-18s %s %s %s %s %s  %-16s %6.2f %6.1f %s\n", r.name.c_str(), cell(zorvo),
                   cell(gfx), cell(sdl), cell(ttf), cell(allegro), label.c_str(), ratio, r.target,
-                  !measured ? "not run" : ratio >= r.target ? "met" : "NOT MET");
+                  !measured        ? "not run"
+                  : r.target == 0  ? "(reference only)"
+                  : ratio >= r.target ? "met"
+                                      : "NOT MET");
     }
   }
 };

@@ -3,7 +3,7 @@
 # lib/zorvo-web/, and in lib/cmake/Zorvo/ the package, zorvo_web_page() with
 # its page templates, the text font and the resampler every page loads.
 set(ZORVO_WEB_CODEC_DIR ${CMAKE_INSTALL_LIBDIR}/zorvo-web)
-foreach(name sndfile FLAC vorbisenc vorbisfile vorbis opus ogg spng z)
+foreach(name ${ZORVO_WEB_CODEC_LIBS})
   install(FILES ${ZORVO_WEB_LIBS}/lib/lib${name}.a DESTINATION ${ZORVO_WEB_CODEC_DIR}/lib
           COMPONENT development)
 endforeach()

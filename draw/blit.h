@@ -19,7 +19,9 @@ const char* ActivePlainKernel();
 const char* ActiveMaskedKernel();
 const char* ActiveAlphaKernel();
 const char* ActiveAdditiveKernel();
-// The shape and text kernels: solid spans, blended spans, glyph coverage.
+// The shape and text kernels: solid spans, blended spans, coverage, and
+// cached glyphs (coverage with its weights prepared).
 const char* ActiveFillKernel();
 const char* ActiveBlendKernel();
 const char* ActiveCoverageKernel();
+const char* ActiveGlyphKernel();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "draw/blit_internal.h"
+#include "draw/glyph_mix_internal.h"
 
 namespace blit {
 
@@ -36,6 +37,26 @@ inline __m128i Load8(const uint16_t* p) {
 inline void Store8(uint16_t* p, __m128i v) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
+
+// The 16-bit lane operations the shared glyph mix is written in.
+struct Avx2Ops {
+  using Vec = __m256i;
+  static Vec Set1(uint16_t v) { return _mm256_set1_epi16(static_cast<short>(v)); }
+  static Vec And(Vec a, Vec b) { return _mm256_and_si256(a, b); }
+  static Vec Add(Vec a, Vec b) { return _mm256_add_epi16(a, b); }
+  static Vec Sub(Vec a, Vec b) { return _mm256_sub_epi16(a, b); }
+  static Vec MulHrs(Vec a, Vec b) { return _mm256_mulhrs_epi16(a, b); }
+  template <int N>
+  static Vec Srli(Vec a) {
+    return _mm256_srli_epi16(a, N);
+  }
+  template <int N>
+  static Vec Slli(Vec a) {
+    return _mm256_slli_epi16(a, N);
+  }
+  static Vec Srl(Vec a, __m128i n) { return _mm256_srl_epi16(a, n); }
+  static Vec Sll(Vec a, __m128i n) { return _mm256_sll_epi16(a, n); }
+};
 
 // Sixteen (eight) alpha bytes as 16-bit lanes holding A << 8.
 inline __m256i LoadAlpha16(const uint8_t* p) {
@@ -336,14 +357,7 @@ struct MixFixedAvx2 {
   template <uint16_t M>
   static __m256i Channel(__m256i d, __m256i c, __m256i a, __m256i ia) {
     constexpr int shift = __builtin_ctz(M);
-    __m256i b;
-    if constexpr (shift == 0) {
-      b = _mm256_and_si256(d, _mm256_set1_epi16(static_cast<short>(M)));
-    } else if constexpr ((M >> shift) << shift == (0xFFFF & (0xFFFF << shift))) {
-      b = _mm256_srli_epi16(d, shift);  // the top channel
-    } else {
-      b = _mm256_and_si256(_mm256_srli_epi16(d, shift), _mm256_set1_epi16(static_cast<short>(M >> shift)));
-    }
+    const __m256i b = FixedChannelValue<Avx2Ops, M>(d);
     __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(c, a), _mm256_mullo_epi16(b, ia));
     v = _mm256_mulhi_epu16(_mm256_add_epi16(v, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
     if constexpr (shift == 0) {
@@ -406,6 +420,27 @@ void fill_16_avx2(const Job& job) {
   }
 }
 
+// Rows of sixteen pixels and more in stores of sixteen, the last one
+// overlapping; shorter rows as the SSE2 kernel writes them.
+void fill_rows_16_avx2(const RowsJob& job) {
+  const __m256i c = _mm256_set1_epi16(static_cast<short>(job.color));
+  const __m128i c8 = _mm256_castsi256_si128(c);
+  const uint16_t color = job.color;
+  const uint64_t four = 0x0001000100010001ull * color;
+  ForEachSolidRow(job, [&](uint16_t* dst, int32_t n) {
+    if (n >= 16) {
+      uint16_t* const last = dst + n - 16;
+      for (; dst < last; dst += 16) Store16(dst, c);
+      Store16(last, c);
+    } else if (n >= 8) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), c8);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 8), c8);
+    } else {
+      ShortSolidRow(dst, n, four, color);
+    }
+  });
+}
+
 void blend_16_avx2(const Job& job) {
   const __m256i a = _mm256_set1_epi16(job.level);
   const __m256i ia = _mm256_set1_epi16(static_cast<short>(255 - job.level));
@@ -435,6 +470,30 @@ void coverage_16_avx2(const Job& job) {
     }
   });
   Rest(job, whole, coverage_16_sse2);
+}
+
+void glyph_16_avx2(const Job& job) {
+  // Whole steps through the padding where it reaches that far.
+  const int32_t steps = (job.w + 15) & ~15;
+  const int32_t whole = steps <= job.reach ? steps : job.w & ~15;
+  auto run = [&](const auto& mix) {
+    uint16_t* dst = job.dst;
+    const int16_t* weights = job.weights;
+    const int32_t h = job.h;
+    const ptrdiff_t dstStride = job.dstStride, srcStride = job.srcStride;
+    for (int32_t y = 0; y < h; ++y, dst += dstStride, weights += srcStride) {
+      for (int32_t x = 0; x < whole; x += 16) {
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + x));
+        if (_mm256_testz_si256(w, w)) continue;  // no ink in this step
+        Store16(dst + x, mix(Load16(dst + x), w));
+      }
+    }
+  };
+  if (!WithGlyphMix<Avx2Ops>(job, run)) {
+    coverage_16_avx2(job);
+    return;
+  }
+  if (whole < job.w) Rest(job, whole, coverage_16_sse2);
 }
 
 }  // namespace blit

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "draw/blit_internal.h"
+#include "draw/glyph_mix_internal.h"
 
 namespace blit {
 
@@ -146,6 +147,111 @@ void additive_16_avx512(const Job& job) {
     const __m512i r = _mm512_ternarylogic_epi32(AddChannel(d, s, m.blue), AddChannel(d, s, m.green),
                                                 AddChannel(d, s, m.red), 0xFE);
     _mm512_mask_storeu_epi16(dst + x, change, r);
+  });
+}
+
+namespace {
+
+// The 16-bit lane operations the shared glyph mix is written in.
+struct Avx512Ops {
+  using Vec = __m512i;
+  static Vec Set1(uint16_t v) { return _mm512_set1_epi16(static_cast<short>(v)); }
+  static Vec And(Vec a, Vec b) { return _mm512_and_si512(a, b); }
+  static Vec Add(Vec a, Vec b) { return _mm512_add_epi16(a, b); }
+  static Vec Sub(Vec a, Vec b) { return _mm512_sub_epi16(a, b); }
+  static Vec MulHrs(Vec a, Vec b) { return _mm512_mulhrs_epi16(a, b); }
+  template <int N>
+  static Vec Srli(Vec a) {
+    return _mm512_srli_epi16(a, N);
+  }
+  template <int N>
+  static Vec Slli(Vec a) {
+    return _mm512_slli_epi16(a, N);
+  }
+  static Vec Srl(Vec a, __m128i n) { return _mm512_srl_epi16(a, n); }
+  static Vec Sll(Vec a, __m128i n) { return _mm512_sll_epi16(a, n); }
+};
+
+// Rows of up to 16 pixels, two to a step (the first in the low half). Only
+// the pixels with ink are read and stored, so a glyph's step never touches
+// the pixels of its neighbours.
+template <typename Mix>
+void GlyphPairs(const Job& job, const Mix& mix) {
+  // The fields are read once into locals: vector stores may alias anything.
+  uint16_t* dst = job.dst;
+  const int16_t* weights = job.weights;
+  const int32_t h = job.h;
+  const ptrdiff_t dstStride = job.dstStride, srcStride = job.srcStride;
+  const __mmask16 lanes = static_cast<__mmask16>(Lanes(job.w));
+  // A cached glyph's rows follow each other at 16 weights: one load a pair.
+  const bool packed = srcStride == 16;
+  const __mmask32 pairLanes = lanes | (static_cast<__mmask32>(lanes) << 16);
+  int32_t y = 0;
+  for (; y + 2 <= h; y += 2, dst += 2 * dstStride, weights += 2 * srcStride) {
+    const __m512i w = packed ? _mm512_maskz_loadu_epi16(pairLanes, weights)
+                             : _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_maskz_loadu_epi16(lanes, weights)),
+                                                  _mm256_maskz_loadu_epi16(lanes, weights + srcStride), 1);
+    const __mmask32 ink = _mm512_test_epi16_mask(w, w);
+    if (ink == 0) continue;
+    const __mmask16 ink0 = static_cast<__mmask16>(ink), ink1 = static_cast<__mmask16>(ink >> 16);
+    const __m512i d = _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_maskz_loadu_epi16(ink0, dst)),
+                                         _mm256_maskz_loadu_epi16(ink1, dst + dstStride), 1);
+    const __m512i r = mix(d, w);
+    _mm256_mask_storeu_epi16(dst, ink0, _mm512_castsi512_si256(r));
+    _mm256_mask_storeu_epi16(dst + dstStride, ink1, _mm512_extracti64x4_epi64(r, 1));
+  }
+  if (y < h) {
+    const __m512i w = _mm512_castsi256_si512(_mm256_maskz_loadu_epi16(lanes, weights));
+    const __mmask16 ink = static_cast<__mmask16>(_mm512_test_epi16_mask(w, w));
+    if (ink == 0) return;
+    const __m512i d = _mm512_castsi256_si512(_mm256_maskz_loadu_epi16(ink, dst));
+    _mm256_mask_storeu_epi16(dst, ink, _mm512_castsi512_si256(mix(d, w)));
+  }
+}
+
+// Wider rows: steps of 32 pixels along each row.
+template <typename Mix>
+void GlyphRows(const Job& job, const Mix& mix) {
+  uint16_t* dst = job.dst;
+  const int16_t* weights = job.weights;
+  for (int32_t y = 0; y < job.h; ++y, dst += job.dstStride, weights += job.srcStride) {
+    for (int32_t x = 0; x < job.w; x += 32) {
+      const __m512i w = _mm512_maskz_loadu_epi16(Lanes(job.w - x), weights + x);
+      const __mmask32 ink = _mm512_test_epi16_mask(w, w);
+      if (ink == 0) continue;
+      _mm512_mask_storeu_epi16(dst + x, ink, mix(_mm512_maskz_loadu_epi16(ink, dst + x), w));
+    }
+  }
+}
+
+}  // namespace
+
+void glyph_16_avx512(const Job& job) {
+  const bool mixed = WithGlyphMix<Avx512Ops>(job, [&](const auto& mix) {
+    if (job.w <= 16) {
+      GlyphPairs(job, mix);
+    } else {
+      GlyphRows(job, mix);
+    }
+  });
+  if (!mixed) glyph_16_avx2(job);
+}
+
+// A row of up to 32 pixels is one masked store, one of up to 64 two whole
+// stores that overlap (the same colour twice changes nothing); longer rows
+// take whole stores and a masked last one.
+void fill_rows_16_avx512(const RowsJob& job) {
+  const __m512i c = _mm512_set1_epi16(static_cast<short>(job.color));
+  ForEachSolidRow(job, [&](uint16_t* dst, int32_t n) {
+    if (n <= 32) {
+      _mm512_mask_storeu_epi16(dst, Lanes(n), c);
+    } else if (n <= 64) {
+      _mm512_storeu_si512(dst, c);
+      _mm512_storeu_si512(dst + n - 32, c);
+    } else {
+      for (; n > 32; n -= 32, dst += 32) _mm512_storeu_si512(dst, c);
+      _mm512_mask_storeu_epi16(dst, Lanes(n), c);
+    }
   });
 }
 

@@ -61,6 +61,26 @@ constexpr KernelEntry kCoverage[] = {
     {"coverage_16_sse2", Isa::Sse2, coverage_16_sse2},
     {"coverage_16_scalar", Isa::None, coverage_16_scalar},
 };
+// Cached glyphs: the fast forms mix through the glyph's weights, the others
+// are the coverage kernels on its coverage bytes.
+constexpr KernelEntry kGlyph[] = {
+#ifndef __EMSCRIPTEN__
+    {"glyph_16_avx512", Isa::Avx512, glyph_16_avx512},
+    {"glyph_16_avx2", Isa::Avx2, glyph_16_avx2},
+#endif
+    {"glyph_16_sse2", Isa::Sse2, coverage_16_sse2},
+    {"glyph_16_scalar", Isa::None, coverage_16_scalar},
+};
+
+constexpr RowsKernelEntry kFillRows[] = {
+#ifndef __EMSCRIPTEN__
+    {"fill_rows_16_avx512", Isa::Avx512, fill_rows_16_avx512},
+    {"fill_rows_16_avx2", Isa::Avx2, fill_rows_16_avx2},
+#endif
+    {"fill_rows_16_sse2", Isa::Sse2, fill_rows_16_sse2},
+    {"fill_rows_16_scalar", Isa::None, fill_rows_16_scalar},
+};
+const char* activeFillRowsName = nullptr;
 
 template <size_t N>
 constexpr KernelList ListOf(const KernelEntry (&entries)[N]) {
@@ -76,6 +96,7 @@ struct ActiveNames {
   const char* fill;
   const char* blend;
   const char* coverage;
+  const char* glyph;
 };
 ActiveNames activeNames = {};
 
@@ -87,7 +108,17 @@ const KernelEntry& Choose(KernelList list, bool fast) {
   return list.entries[list.count - 1];
 }
 
+const RowsKernelEntry& ChooseRows(bool fast) {
+  for (const RowsKernelEntry& entry : kFillRows) {
+    if (entry.requires_ == Isa::None || (fast && CpuHas(entry.requires_))) return entry;
+  }
+  return kFillRows[sizeof kFillRows / sizeof kFillRows[0] - 1];
+}
+
 void Select(bool fast) {
+  const RowsKernelEntry& fillRows = ChooseRows(fast);
+  activeFillRows = fillRows.run;
+  activeFillRowsName = fillRows.name;
   const KernelEntry& plain = Choose(ListOf(kPlain), fast);
   const KernelEntry& masked = Choose(ListOf(kMasked), fast);
   const KernelEntry& alpha = Choose(ListOf(kAlpha), fast);
@@ -95,9 +126,11 @@ void Select(bool fast) {
   const KernelEntry& fill = Choose(ListOf(kFill), fast);
   const KernelEntry& blend = Choose(ListOf(kBlend), fast);
   const KernelEntry& coverage = Choose(ListOf(kCoverage), fast);
-  active = {plain.run, masked.run, alpha.run, additive.run, fill.run, blend.run, coverage.run};
-  activeNames = {plain.name, masked.name, alpha.name, additive.name,
-                 fill.name,  blend.name,  coverage.name};
+  const KernelEntry& glyph = Choose(ListOf(kGlyph), fast);
+  active = {plain.run, masked.run, alpha.run, additive.run,
+            fill.run,  blend.run,  coverage.run, glyph.run};
+  activeNames = {plain.name, masked.name, alpha.name,    additive.name,
+                 fill.name,  blend.name,  coverage.name, glyph.name};
 }
 
 // ZORVO_NO_SIMD=1 (any value but "0" or empty) turns the fast paths off.
@@ -134,6 +167,14 @@ void FirstCoverage(const Job& job) {
   SelectOnce();
   active.coverage(job);
 }
+void FirstGlyph(const Job& job) {
+  SelectOnce();
+  active.glyph(job);
+}
+void FirstFillRows(const RowsJob& job) {
+  SelectOnce();
+  activeFillRows(job);
+}
 
 }  // namespace
 
@@ -141,8 +182,19 @@ void SelectFromEnvironment() {
   Select(platform::FastPathsWanted());
 }
 
-Active active = {FirstPlain, FirstMasked, FirstAlpha,   FirstAdditive,
-                 FirstFill,  FirstBlend,  FirstCoverage};
+Active active = {FirstPlain, FirstMasked, FirstAlpha,    FirstAdditive,
+                 FirstFill,  FirstBlend,  FirstCoverage, FirstGlyph};
+
+RowsKernel activeFillRows = FirstFillRows;
+
+RowsKernelList FillRowsKernels() {
+  return {kFillRows, static_cast<int>(sizeof kFillRows / sizeof kFillRows[0])};
+}
+
+const char* ActiveFillRowsKernel() {
+  SelectOnce();
+  return activeFillRowsName;
+}
 
 KernelList PlainKernels() {
   return ListOf(kPlain);
@@ -164,6 +216,9 @@ KernelList BlendKernels() {
 }
 KernelList CoverageKernels() {
   return ListOf(kCoverage);
+}
+KernelList GlyphKernels() {
+  return ListOf(kGlyph);
 }
 
 bool CpuHas(Isa isa) {
@@ -221,4 +276,8 @@ const char* ActiveBlendKernel() {
 const char* ActiveCoverageKernel() {
   blit::SelectOnce();
   return blit::activeNames.coverage;
+}
+const char* ActiveGlyphKernel() {
+  blit::SelectOnce();
+  return blit::activeNames.glyph;
 }

@@ -4,7 +4,9 @@
 // differential tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace blit {
 
@@ -26,6 +28,14 @@ struct Job {
   uint16_t blueMask;
   uint16_t color;  // fill, blend and coverage: the colour drawn
   uint8_t level;   // blend: 0 (nothing) to 255 (the colour alone)
+  // glyph: the coverage of `alpha` again, each level as its CoverageWeight,
+  // with alpha's stride. Forms that mix through weights read these, the
+  // others `alpha`; both give the same pixels.
+  const int16_t* weights;
+  // glyph: how many pixels of each row, from the first, a kernel may read
+  // and write back unchanged (w or more): the glyph's padding that lies
+  // inside the clip rectangle, which lets a row take whole steps.
+  int32_t reach;
 };
 
 using Kernel = void (*)(const Job& job);
@@ -50,6 +60,36 @@ KernelList AdditiveKernels();
 KernelList FillKernels();
 KernelList BlendKernels();
 KernelList CoverageKernels();
+KernelList GlyphKernels();
+
+// Solid rows about a column, as a filled circle or ellipse is made: row i
+// (0 <= i < rows) starts at centre + i * stride and covers the pixels from
+// -half[i] to +half[i] around it (half[i] >= 0), each set to `color`.
+struct RowsJob {
+  uint16_t* centre;
+  const int32_t* half;
+  int32_t stride;
+  int32_t rows;
+  uint16_t color;
+};
+
+using RowsKernel = void (*)(const RowsJob& job);
+
+struct RowsKernelEntry {
+  const char* name;
+  Isa requires_;
+  RowsKernel run;
+};
+
+struct RowsKernelList {
+  const RowsKernelEntry* entries;
+  int count;
+};
+RowsKernelList FillRowsKernels();
+
+// The rows kernel in use, chosen with the others (`active`).
+extern RowsKernel activeFillRows;
+const char* ActiveFillRowsKernel();
 
 // True when this processor can run kernels that need `isa`.
 bool CpuHas(Isa isa);
@@ -63,6 +103,7 @@ struct Active {
   Kernel fill;
   Kernel blend;
   Kernel coverage;
+  Kernel glyph;
 };
 extern Active active;
 
@@ -110,11 +151,43 @@ static inline uint32_t MixChannel(uint16_t d, uint16_t colour, uint32_t level, u
   return (((v + (v >> 8)) >> 8) << shift) & mask;
 }
 
+// A solid row of n < 8 pixels (fill_rows_16): two overlapping stores of four
+// pixels, or the ends and the middle of a row of one to three. `four` holds
+// the colour four times.
+static inline void ShortSolidRow(uint16_t* dst, int32_t n, uint64_t four, uint16_t color) {
+  if (n >= 4) {
+    std::memcpy(dst, &four, 8);
+    std::memcpy(dst + n - 4, &four, 8);
+  } else {
+    dst[0] = dst[n >> 1] = dst[n - 1] = color;  // n is 1 or 3
+  }
+}
+
+// Runs row(dst, n) for each row of a rows job: its first pixel and its length.
+template <typename Row>
+static inline void ForEachSolidRow(const RowsJob& job, Row row) {
+  const int32_t* half = job.half;
+  const ptrdiff_t stride = job.stride;
+  uint16_t* centre = job.centre;
+  for (int32_t i = 0, rows = job.rows; i < rows; ++i, centre += stride) {
+    row(centre - half[i], 2 * half[i] + 1);
+  }
+}
+
 static inline uint16_t MixPixel(uint16_t d, uint16_t colour, uint32_t level, const Job& job) {
   const uint16_t rest = static_cast<uint16_t>(d & ~(job.redMask | job.greenMask | job.blueMask));
   return static_cast<uint16_t>(rest | MixChannel(d, colour, level, job.redMask) |
                                MixChannel(d, colour, level, job.greenMask) |
                                MixChannel(d, colour, level, job.blueMask));
+}
+
+// A coverage level 0..255 as a weight out of 32768, rounded (255 gives
+// 32767, the largest that fits). For a channel of up to 6 bits, the mix of
+// MixChannel at level a equals d + round((c - d) * w / 32768): one rounded
+// multiply-high per channel, signed, with no division left to do. A weight
+// gives its level back as (w * 255 + 16384) >> 15.
+static inline int16_t CoverageWeight(uint8_t level) {
+  return static_cast<int16_t>(level == 255 ? 32767 : (level * 32768 + 127) / 255);
 }
 
 // ---- kernels (one translation unit per instruction set)
@@ -126,6 +199,11 @@ void additive_16_scalar(const Job& job);
 void fill_16_scalar(const Job& job);
 void blend_16_scalar(const Job& job);
 void coverage_16_scalar(const Job& job);
+
+void fill_rows_16_scalar(const RowsJob& job);
+void fill_rows_16_sse2(const RowsJob& job);
+void fill_rows_16_avx2(const RowsJob& job);
+void fill_rows_16_avx512(const RowsJob& job);
 
 void plain_16_sse2(const Job& job);
 void masked_16_sse2(const Job& job);
@@ -142,6 +220,8 @@ void additive_16_avx2(const Job& job);
 void fill_16_avx2(const Job& job);
 void blend_16_avx2(const Job& job);
 void coverage_16_avx2(const Job& job);
+void glyph_16_avx2(const Job& job);
+void glyph_16_avx512(const Job& job);
 
 void plain_16_avx512(const Job& job);
 void masked_16_avx512(const Job& job);

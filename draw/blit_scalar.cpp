@@ -51,6 +51,12 @@ void fill_16_scalar(const Job& job) {
   }
 }
 
+void fill_rows_16_scalar(const RowsJob& job) {
+  ForEachSolidRow(job, [&](uint16_t* dst, int32_t n) {
+    for (int32_t x = 0; x < n; ++x) dst[x] = job.color;
+  });
+}
+
 void blend_16_scalar(const Job& job) {
   uint16_t* dst = job.dst;
   for (int32_t y = 0; y < job.h; ++y, dst += job.dstStride) {

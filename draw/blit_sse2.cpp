@@ -233,6 +233,24 @@ struct MixSse2 {
 
 }  // namespace
 
+// Each row in stores of eight pixels, the last one overlapping the one
+// before (the same colour twice changes nothing); short rows in two
+// overlapping stores of four, or their ends and middle.
+void fill_rows_16_sse2(const RowsJob& job) {
+  const __m128i c = _mm_set1_epi16(static_cast<short>(job.color));
+  const uint16_t color = job.color;
+  const uint64_t four = 0x0001000100010001ull * color;
+  ForEachSolidRow(job, [&](uint16_t* dst, int32_t n) {
+    if (n >= 8) {
+      uint16_t* const last = dst + n - 8;
+      for (; dst < last; dst += 8) Store8(dst, c);
+      Store8(last, c);
+    } else {
+      ShortSolidRow(dst, n, four, color);
+    }
+  });
+}
+
 void fill_16_sse2(const Job& job) {
   // Writing the colour twice changes nothing, so a row's last step may
   // overlap the one before instead of leaving a tail.

@@ -16,12 +16,14 @@ namespace {
 // ---- types
 
 // A glyph as the cache keeps it: its coverage rows padded with zeros to a
-// whole number of 16-pixel steps (`stride` bytes), so that the coverage
-// kernel runs whole steps; pixels under the padding keep their value.
+// whole number of 16-pixel steps (`stride` bytes), so that the glyph kernel
+// runs whole steps; pixels under the padding keep their value. `weights` is
+// the same coverage as CoverageWeights, which the fast kernels mix by.
 struct Glyph {
   int left = 0, top = 0, width = 0, height = 0, advance = 0;
   int stride = 0;
   std::vector<uint8_t> coverage;
+  std::vector<int16_t> weights;
 };
 
 Glyph Padded(const platform::text::Glyph& from) {
@@ -35,12 +37,20 @@ Glyph Padded(const platform::text::Glyph& from) {
     std::copy_n(from.coverage.begin() + static_cast<ptrdiff_t>(row) * from.width, from.width,
                 g.coverage.begin() + static_cast<ptrdiff_t>(row) * g.stride);
   }
+  g.weights.resize(g.coverage.size());
+  std::transform(g.coverage.begin(), g.coverage.end(), g.weights.begin(), blit::CoverageWeight);
   return g;
 }
 
 // Glyphs kept before the cache starts again from empty: enough for every
-// character of a few fonts at a few sizes.
+// character of a few fonts at a few sizes, and a bound on their bytes, so
+// that large sizes do not pile up (a glyph 1024 pixels high takes 3 MiB).
 constexpr size_t kMaxGlyphs = 16384;
+constexpr size_t kMaxGlyphBytes = size_t{64} << 20;
+
+size_t BytesOf(const Glyph& g) {
+  return sizeof(Glyph) + g.coverage.size() * (sizeof(uint8_t) + sizeof(int16_t));
+}
 
 // The ASCII glyphs of one face at one size, looked up without hashing: the
 // characters of a score or a label, drawn every frame.
@@ -52,6 +62,7 @@ struct Strike {
 
 struct GlyphCache {
   std::unordered_map<uint64_t, Glyph> glyphs;    // by Key(face, size, character)
+  size_t bytes = 0;                              // BytesOf the glyphs
   std::unordered_map<uint64_t, int> lineHeights;  // by Key(face, size, 0)
   Strike strikes[8];                               // pointers into `glyphs`
   int nextStrike = 0;
@@ -124,10 +135,12 @@ const Glyph* FindInMap(int32_t face, int size, uint32_t character) {
   platform::text::Glyph rendered;
   if (!platform::text::FaceGlyph(face, size, character, &rendered)) return nullptr;
   Glyph glyph = Padded(rendered);
-  if (cache.glyphs.size() >= kMaxGlyphs) {
+  if (cache.glyphs.size() >= kMaxGlyphs || cache.bytes + BytesOf(glyph) > kMaxGlyphBytes) {
     cache.glyphs.clear();
+    cache.bytes = 0;
     cache.ForgetStrikes();
   }
+  cache.bytes += BytesOf(glyph);
   return &cache.glyphs.emplace(key, std::move(glyph)).first->second;
 }
 
@@ -165,7 +178,8 @@ bool Layout(int32_t face, int size, const char* text, int64_t* advance, Visit vi
   bool first = true;
   Strike* strike = nullptr;
   while (*p != 0) {
-    const Glyph* glyph = Find(strike, face, size, NextCharacter(p));
+    const uint32_t character = *p < 0x80 ? *p++ : NextCharacter(p);  // ASCII without a call
+    const Glyph* glyph = Find(strike, face, size, character);
     if (glyph == nullptr) return false;
     if (first && glyph->width > 0 && glyph->left < 0) pen = -glyph->left;
     if (glyph->width > 0) first = false;
@@ -201,15 +215,18 @@ bool Text(const DrawTarget& t, int32_t x, int32_t y, const char* text, int size,
     const int64_t gx = x + pen + g.left, gy = static_cast<int64_t>(y) + g.top;
     const int64_t left = std::max<int64_t>(gx, b.left);
     const int64_t top = std::max<int64_t>(gy, b.top), bottom = std::min<int64_t>(gy + g.height - 1, b.bottom);
-    if (left > std::min<int64_t>(gx + g.width - 1, b.right) || top > bottom) return;
-    // Through the padding where the clip rectangle allows: whole steps.
-    const int64_t right = std::min<int64_t>(gx + g.stride - 1, b.right);
+    const int64_t right = std::min<int64_t>(gx + g.width - 1, b.right);
+    if (left > right || top > bottom) return;
     job.dst = t.pixels + top * t.stride + left;
-    job.alpha = g.coverage.data() + (top - gy) * g.stride + (left - gx);
+    const int64_t start = (top - gy) * g.stride + (left - gx);
+    job.alpha = g.coverage.data() + start;
+    job.weights = g.weights.data() + start;
     job.srcStride = g.stride;
     job.w = static_cast<int32_t>(right - left + 1);
+    // The padding the clip rectangle leaves: whole steps for the kernel.
+    job.reach = static_cast<int32_t>(std::min<int64_t>(gx + g.stride - 1, b.right) - left + 1);
     job.h = static_cast<int32_t>(bottom - top + 1);
-    blit::active.coverage(job);
+    blit::active.glyph(job);
   });
 }
 
@@ -232,6 +249,7 @@ TextSize MeasureText(const char* text, int size, const Font* font) {
 
 void ClearGlyphCache() {
   Cache().glyphs.clear();
+  Cache().bytes = 0;
   Cache().lineHeights.clear();
   Cache().ForgetStrikes();
 }
@@ -239,7 +257,11 @@ void ClearGlyphCache() {
 void ForgetFace(int32_t face) {
   GlyphCache& cache = Cache();
   cache.ForgetStrikes();
-  std::erase_if(cache.glyphs, [face](const auto& e) { return static_cast<int32_t>(e.first >> 32) == face; });
+  std::erase_if(cache.glyphs, [&](const auto& e) {
+    if (static_cast<int32_t>(e.first >> 32) != face) return false;
+    cache.bytes -= BytesOf(e.second);
+    return true;
+  });
   std::erase_if(cache.lineHeights,
                 [face](const auto& e) { return static_cast<int32_t>(e.first >> 32) == face; });
 }

@@ -131,31 +131,51 @@ class Widths {
  public:
   Widths(int64_t rx, int64_t ry) : rx_(rx), ry_(ry) {
     // The table of the last radii is kept: shapes of one size come in runs.
-    struct Kept {
-      int64_t rx = -1, ry = -1;
-      std::vector<int64_t> widths;
-    };
-    thread_local Kept kept;
+    Kept& kept = LastKept();
     if (kept.rx == rx && kept.ry == ry) {
-      table_ = &kept.widths;
+      table_ = &kept;
       return;
     }
     kept.rx = kept.ry = -1;
+    kept.rows.clear();
     if (!HalfWidthTable(rx, ry, kept.widths)) {
       table_ = nullptr;
       return;
     }
     kept.rx = rx, kept.ry = ry;
-    table_ = &kept.widths;
+    table_ = &kept;
   }
   int64_t operator()(int64_t y) const {
     const int64_t a = y < 0 ? -y : y;
-    return table_ != nullptr ? (*table_)[static_cast<size_t>(a)] : HalfWidth(rx_, ry_, a);
+    return table_ != nullptr ? table_->widths[static_cast<size_t>(a)] : HalfWidth(rx_, ry_, a);
+  }
+  // The half-widths of rows -ry..ry in order (ry + y for row y), or null
+  // without a table.
+  const int32_t* Rows() const {
+    if (table_ == nullptr) return nullptr;
+    std::vector<int32_t>& rows = table_->rows;
+    if (rows.empty()) {
+      const size_t n = table_->widths.size();
+      rows.resize(2 * n - 1);
+      for (size_t k = 0; k < n; ++k) {
+        rows[n - 1 - k] = rows[n - 1 + k] = static_cast<int32_t>(table_->widths[k]);
+      }
+    }
+    return rows.data();
   }
 
  private:
+  struct Kept {
+    int64_t rx = -1, ry = -1;
+    std::vector<int64_t> widths;  // rows 0..ry
+    std::vector<int32_t> rows;    // rows -ry..ry, made when first asked for
+  };
+  static Kept& LastKept() {
+    thread_local Kept kept;
+    return kept;
+  }
   int64_t rx_, ry_;
-  const std::vector<int64_t>* table_;
+  Kept* table_;
 };
 
 bool RadiiAccepted(int32_t rx, int32_t ry) {
@@ -357,6 +377,18 @@ bool FillEllipse(const DrawTarget& t, int32_t cx, int32_t cy, int32_t rx, int32_
   // clipping of their own.
   const int64_t stride = t.stride;
   uint16_t* row = t.pixels + (cy + top) * stride + cx;
+  const int32_t* rows = alpha >= 255 ? widths.Rows() : nullptr;
+  if (rows != nullptr) {
+    // Solid, with a table: all rows in one call of the rows kernel.
+    blit::RowsJob job;
+    job.centre = row;
+    job.half = rows + (ry + top);
+    job.stride = t.stride;
+    job.rows = static_cast<int32_t>(bottom - top + 1);
+    job.color = color;
+    blit::activeFillRows(job);
+    return true;
+  }
   for (int64_t y = top; y <= bottom; ++y, row += stride) {
     const int64_t w = widths(y);
     p.Run(row - w, static_cast<int32_t>(2 * w + 1));

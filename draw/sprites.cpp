@@ -305,15 +305,22 @@ void DrawTurned(const DrawTarget& t, const Bounds& b, int64_t x, int64_t y, cons
   }
 }
 
-}  // namespace
+// True when the image is prepared for one of the four modes and has the
+// planes its mode needs.
+inline bool Drawable(const Image& image) {
+  const uint8_t purpose = image.purpose;
+  if (purpose < DRAW_PLAIN || purpose > DRAW_ADDITIVE) return false;
+  return image.HasWords() && (!UsesAlpha(purpose) || image.HasAlphaBytes());
+}
 
-bool Sprite(const DrawTarget& t, int32_t x, int32_t y, const Image& image, const SpriteDraw& how) {
+// Everything but the straight case below: checks the options, settles the
+// geometry and picks the way the rows are made.
+[[gnu::noinline]] bool SpriteReshaped(const DrawTarget& t, int32_t x, int32_t y,
+                                      const Image& image, const SpriteDraw& how) {
   if (!std::isfinite(how.angle) || !std::isfinite(how.pivotX) || !std::isfinite(how.pivotY)) {
     return false;
   }
-  const uint8_t purpose = image.purpose;
-  if (purpose < DRAW_PLAIN || purpose > DRAW_ADDITIVE) return false;
-  if (!image.HasWords() || (UsesAlpha(purpose) && !image.HasAlphaBytes())) return false;
+  if (!Drawable(image)) return false;
   Geometry g;
   if (!Settle(image, how, g)) return false;
   if (g.dw == 0 || g.dh == 0) return true;
@@ -328,6 +335,54 @@ bool Sprite(const DrawTarget& t, int32_t x, int32_t y, const Image& image, const
     DrawRows(t, b, x, y, image, g, how.flipY);
   }
   return true;
+}
+
+// The straight case, a frame of a sheet as it stands (not flipped, turned or
+// given a size): the source rectangle, cut to the image and clipped, goes to
+// the mode's kernel as one job, with no more work than DrawPlain and the
+// others do for a whole image.
+inline bool IsStraight(const SpriteDraw& how) {
+  // width & height is -1 (all bits set) only when both are.
+  return how.angle == 0.0f && !(how.flipX | how.flipY) && (how.width & how.height) == -1 &&
+         how.sw >= -1 && how.sh >= -1;
+}
+
+inline bool SpriteStraight(const DrawTarget& t, int32_t x, int32_t y, const Image& image,
+                           const SpriteDraw& how) {
+  if (!std::isfinite(how.pivotX) || !std::isfinite(how.pivotY) || !Drawable(image)) return false;
+  // The source rectangle cut to the image, in 64 bits (sx + sw may pass 2^31).
+  const int64_t sx = how.sx > 0 ? how.sx : 0, sy = how.sy > 0 ? how.sy : 0;
+  const int64_t sx1 = how.sw == -1 ? image.width : std::min<int64_t>(int64_t{how.sx} + how.sw, image.width);
+  const int64_t sy1 = how.sh == -1 ? image.height : std::min<int64_t>(int64_t{how.sy} + how.sh, image.height);
+  // Where the clip rectangle cut down to the target and the drawn rectangle
+  // (x, y) + (sx1 - sx, sy1 - sy) overlap; empty cuts leave nothing.
+  const Bounds b = WritableBounds(t);
+  const int64_t left = std::max<int64_t>(x, b.left), top = std::max<int64_t>(y, b.top);
+  const int64_t right = std::min<int64_t>(x + (sx1 - sx) - 1, b.right);
+  const int64_t bottom = std::min<int64_t>(y + (sy1 - sy) - 1, b.bottom);
+  if (left > right || top > bottom) return true;
+  const int64_t offset = (sy + (top - y)) * image.width + sx + (left - x);
+  blit::Job job;
+  job.dst = t.pixels + top * t.stride + left;
+  job.src = reinterpret_cast<const uint16_t*>(image.pixels) + offset;
+  job.alpha = UsesAlpha(image.purpose) ? image.alpha + offset : nullptr;
+  job.dstStride = t.stride;
+  job.srcStride = image.width;
+  job.w = static_cast<int32_t>(right - left + 1);
+  job.h = static_cast<int32_t>(bottom - top + 1);
+  job.redMask = t.redMask;
+  job.greenMask = t.greenMask;
+  job.blueMask = t.blueMask;
+  job.color = 0;
+  job.level = 0;
+  KernelFor(image.purpose)(job);
+  return true;
+}
+
+}  // namespace
+
+bool Sprite(const DrawTarget& t, int32_t x, int32_t y, const Image& image, const SpriteDraw& how) {
+  return IsStraight(how) ? SpriteStraight(t, x, y, image, how) : SpriteReshaped(t, x, y, image, how);
 }
 
 }  // namespace draw

@@ -120,6 +120,10 @@ void NoteWindowMoved(HWND window, int x, int y);
 // Marks every live surface of `role` lost (IsLost, Lock, BltFast and Flip then
 // return DDERR_SURFACELOST until Restore).
 void MarkSurfacesLost(SurfaceRole role);
+// Queues a message that comes from outside the program (a device's event, a
+// window manager's change, a test's script), as PostMessageA does; unlike what
+// the program posts, it is recorded when a recording runs.
+BOOL PostInputMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Number of messages waiting in the queue.
 int PendingMessages();
 // The most recently shown window that is not destroyed, or null.
@@ -200,7 +204,7 @@ class Backend {
   // The window was destroyed (after WM_DESTROY was sent). Default: nothing.
   virtual void WindowDestroyed(HWND window) {}
   // Called at the start of every PeekMessageA: turn pending events into window
-  // messages with PostMessageA (or NoteWindowMoved). Never blocks. Default:
+  // messages with PostInputMessage (or NoteWindowMoved). Never blocks. Default:
   // nothing.
   virtual void PumpEvents() {}
   // PeekMessageA found the queue empty and returns 0, so the caller is about to

@@ -18,7 +18,8 @@ namespace {
 // State
 
 // A queued message and whether it came from outside the program (a backend's
-// event or a test's script): only those are recorded.
+// event or a test's script, posted with PostInputMessage): only those are
+// recorded. What the program posts, from anywhere, it posts again on a replay.
 struct Queued {
   MSG msg;
   bool input;
@@ -31,8 +32,6 @@ struct MessageState {
   bool quitRequested = false;
   int quitCode = 0;
   bool controlDown = false;
-  // Window procedures running now: what they post is the program's own.
-  int dispatching = 0;
   std::array<std::string, kMaxGamepads> padNames;
 };
 
@@ -107,10 +106,22 @@ void NoteKeyMessage(const MSG& msg) {
 // ---------------------------------------------------------------------------
 // Posting
 
-BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+namespace {
+
+BOOL Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool input) {
   if (window != nullptr && !IsLiveWindow(window)) return 0;
-  State().queue.push_back({{window, message, wParam, lParam}, State().dispatching == 0});
+  State().queue.push_back({{window, message, wParam, lParam}, input});
   return 1;
+}
+
+}  // namespace
+
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return Post(window, message, wParam, lParam, false);
+}
+
+BOOL PostInputMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return Post(window, message, wParam, lParam, true);
 }
 
 void PostQuitMessage(int exitCode) {
@@ -190,10 +201,7 @@ LRESULT DispatchMessageA(const MSG* msg) {
   if (msg == nullptr) return 0;
   Window* w = LiveWindow(msg->hwnd);
   if (w == nullptr || w->proc == nullptr) return 0;
-  ++State().dispatching;
-  const LRESULT result = w->proc(w, msg->message, msg->wParam, msg->lParam);
-  --State().dispatching;
-  return result;
+  return w->proc(w, msg->message, msg->wParam, msg->lParam);
 }
 
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

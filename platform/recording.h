@@ -21,9 +21,9 @@
 // when the queue is found empty for the n-th time; what is taken before that
 // belongs to frame n, what is read while it runs too. Messages that the
 // layer makes itself (the characters the translate step adds for keys) or
-// that a window procedure posts are not recorded: the replayed program makes
-// them again. (One that the program posts from its frame function cannot be
-// told from input and is recorded, so a replay delivers it twice.) Every
+// that the program posts (PostMessageA, from a window procedure or its frame
+// function) are not recorded: the replayed program makes them again. Only
+// what a backend or a test's script posts as input is. Every
 // record line ends in `*` and eight hexadecimal digits, a 32-bit FNV-1a hash
 // of the bytes before the space that precedes the `*`, so a changed byte is
 // found.

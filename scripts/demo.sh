@@ -5,8 +5,9 @@
 # With no display to show a window on, it says so and runs the demo under
 # Xvfb for a few seconds instead, saves a screenshot (PNG) next to the build,
 # ends the demo and prints where the picture is. With no audio device, it says
-# so and runs the demo with SDL's dummy audio driver (the demo plays no sound;
-# the library itself still refuses to start without a sound device).
+# so and runs the demo with SDL's dummy audio driver, so that SDL does not try
+# each real driver in turn (the library would play silently without a device
+# anyway; the demo plays no sound then).
 #   scripts/demo.sh [seconds]   (seconds: how long to run headless; default 4)
 # Builds in $ZORVO_BUILD_DIR (default build/).
 set -euo pipefail

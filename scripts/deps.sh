@@ -10,7 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
   xvfb openbox xdotool x11-apps x11-utils x11-xserver-utils imagemagick
-  libtiff-tools libtiff-dev sox zlib1g-dev
+  libtiff-tools libtiff-dev sox libsox-fmt-mp3 zlib1g-dev
   clang libclang-rt-14-dev valgrind
   libpixman-1-dev liballegro4-dev libsdl2-gfx-dev libsdl2-mixer-dev libx11-dev libxext-dev
   doxygen

@@ -12,7 +12,8 @@
 #                          decoders built for the browser, the CMake package
 #                          with zorvo_web_page(), its page templates, font and
 #                          resampler (a game's project: emcmake cmake
-#                          -DCMAKE_PREFIX_PATH=PREFIX, then find_package(Zorvo))
+#                          -DCMAKE_PREFIX_PATH=PREFIX, then find_package(Zorvo
+#                          CONFIG REQUIRED CMAKE_FIND_ROOT_PATH_BOTH), see README)
 #   scripts/web.sh serve   serves build-web/ on 127.0.0.1, port 8080 unless
 #                          ZORVO_WEB_PORT names another, and prints the address;
 #                          the pages are cross-origin isolated (the headers

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The C libraries the browser build links: zlib, libspng, libogg, libvorbis,
-# opus, flac and libsndfile, built with emcc from Debian's source packages.
+# opus, flac, mpg123, lame and libsndfile, built with emcc from Debian's
+# source packages.
 #   scripts/web_libs.sh   builds them once per machine and prints the folder
 #                         (include/, lib/, lib/cmake/) on its last line
 # The sources come from the deb-src twin of this machine's Debian entry, read
 # with apt options of our own so the system's apt setup is untouched. Every
 # package is pinned by version and by the SHA-256 of its .dsc (which carries
-# the hashes of the tarballs; dpkg-source checks them on unpacking). The cache
+# the hashes of the tarballs, checked before unpacking). The cache
 # is ZORVO_WEB_LIBS_CACHE, or ~/.cache/zorvo-web, one folder per pinned set
 # and recipe; a finished folder is reused and never rebuilt.
 set -Eeuo pipefail
@@ -23,6 +24,8 @@ PINNED=(
   "libvorbis 1.3.7-1 b25d27beb9162607c95cf58aa2b764d110bd1a1568d3926a96c523320b49171f"
   "opus 1.3.1-3 c373ac82a1afb824819618c12e279ee47b6ac2fa18083b9ef2bb9e8e9e588419"
   "flac 1.4.2+ds-2 2f855e77c68e3e9818b47553bb4f33918fb558fe9cf58b30a089a99f811d3beb"
+  "mpg123 1.31.2-1+deb12u1 a67b2daf33ecf2d2a720e0cd721ac44828f1edee644abac34d8022819abbbb1a"
+  "lame 3.100-6 6a402771625fa80785a2b904697ba9c7e74a1ee4fa536354e9e88f08e2a4073b"
   "libsndfile 1.2.0-1+deb12u1 74686b038b925f4b238d0a37e36671e5b924fe1678083037494923140403fa8e"
 )
 
@@ -100,16 +103,34 @@ apt-get "${apt_opts[@]}" update >&2
 cd "$work/src"
 for entry in "${PINNED[@]}"; do
   read -r name version sum <<<"$entry"
-  apt-get "${apt_opts[@]}" source --download-only "$name=$version" >&2
-  dsc=$(ls "${name}_${version#*:}.dsc")
-  if ! echo "$sum  $dsc" | sha256sum -c --quiet - >&2; then
-    echo "web_libs.sh: $dsc does not have its pinned hash" >&2
+  # Some mirrors leave out the upstream author's signature of a tarball
+  # (NAME.orig.tar.*.asc), which makes apt's download fail after it has
+  # fetched the rest; what is missing is checked below.
+  apt-get "${apt_opts[@]}" source --download-only "$name=$version" >&2 ||
+    echo "web_libs.sh: apt did not fetch every file of $name; checking what it has" >&2
+  dsc=${name}_${version#*:}.dsc
+  if [ ! -f "$dsc" ] || ! echo "$sum  $dsc" | sha256sum -c --quiet - >&2; then
+    echo "web_libs.sh: $dsc is missing or does not have its pinned hash" >&2
     exit 1
   fi
-  # apt checked the files against the archive's signed index; dpkg-source
-  # checks the tarballs against the .dsc (its own signature check needs a
-  # Debian keyring, which is not needed for that).
-  dpkg-source --require-strong-checksums -x "$dsc" "$name" >"$work/$name.unpack.log" 2>&1 ||
+  # Every file the .dsc lists, against its SHA-256 there; only an upstream
+  # signature may be missing (it signs a tarball whose hash is checked here).
+  while read -r fsum _ file; do
+    if [ ! -f "$file" ]; then
+      case $file in
+        *.asc) continue ;;
+        *) echo "web_libs.sh: $file of $name was not fetched" >&2; exit 1 ;;
+      esac
+    fi
+    if ! echo "$fsum  $file" | sha256sum -c --quiet - >&2; then
+      echo "web_libs.sh: $file does not have the hash its .dsc gives" >&2
+      exit 1
+    fi
+  done < <(awk '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 } on' "$dsc")
+  # apt checked the files against the archive's signed index, and the loop
+  # above against the pinned .dsc; dpkg-source's own check would need a
+  # Debian keyring and every upstream signature.
+  dpkg-source --no-check -x "$dsc" "$name" >"$work/$name.unpack.log" 2>&1 ||
     { cat "$work/$name.unpack.log" >&2; exit 1; }
 done
 
@@ -147,13 +168,19 @@ configure_lib libvorbis --disable-docs --disable-examples --disable-oggtest
 configure_lib opus --disable-doc --disable-extra-programs
 configure_lib flac --disable-programs --disable-examples --disable-cpplibs --disable-doxygen-docs \
   --disable-xmms-plugin --disable-stack-smash-protection --disable-oggtest
+# MPEG audio: mpg123 decodes (plain C, floating point), lame encodes; the
+# native libsndfile reads MP3 through them, and its MPEG support needs both.
+configure_lib mpg123 --with-cpu=generic_fpu --disable-components --enable-libmpg123 \
+  --disable-modules --disable-network --disable-ipv6 --disable-largefile
+configure_lib lame --disable-frontend --disable-decoder --disable-analyzer-hooks --disable-gtktest \
+  --disable-cpml
 # libsndfile's source package has no configure script: its CMake build, with
 # the type sizes of wasm32 given (CMake's own check reads them wrongly there).
 echo "web_libs.sh: building libsndfile" >&2
 (emcmake cmake -S "$work/src/libsndfile" -B "$work/build/libsndfile" -Wno-dev \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$stage" -DCMAKE_FIND_ROOT_PATH="$stage" \
   -DCMAKE_PREFIX_PATH="$stage" -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF \
-  -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=OFF \
+  -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=ON \
   -DENABLE_CPACK=OFF -DBUILD_REGTEST=OFF -DINSTALL_MANPAGES=OFF -DENABLE_PACKAGE_CONFIG=ON \
   -DHAVE_SIZEOF_INT64_T=TRUE -DSIZEOF_INT64_T=8 -DHAVE_SIZEOF_LONG=TRUE -DSIZEOF_LONG=4 \
   -DHAVE_SIZEOF_LONG_LONG=TRUE -DSIZEOF_LONG_LONG=8 -DHAVE_SIZEOF_SSIZE_T=TRUE -DSIZEOF_SSIZE_T=4 \
@@ -166,8 +193,12 @@ if ! grep -q '^#define HAVE_EXTERNAL_XIPH_LIBS 1' "$work/build/libsndfile/src/co
   echo "web_libs.sh: libsndfile was configured without FLAC, Ogg, Vorbis and Opus" >&2
   exit 1
 fi
+if ! grep -q '^#define HAVE_MPEG 1' "$work/build/libsndfile/src/config.h"; then
+  echo "web_libs.sh: libsndfile was configured without MPEG (mpg123 and lame)" >&2
+  exit 1
+fi
 
-for lib in z spng ogg vorbis opus FLAC sndfile; do
+for lib in z spng ogg vorbis opus FLAC mpg123 mp3lame sndfile; do
   if [ ! -f "$stage/lib/lib$lib.a" ]; then
     echo "web_libs.sh: lib$lib.a was not built" >&2
     exit 1

@@ -35,7 +35,7 @@ int PadOf(SDL_JoystickID id) {
 void Post(UINT message, WPARAM wParam, LPARAM lParam) {
   // Pads belong to the program, not to one window: the messages go to the
   // main one (the latest made), like the other input of a one-window game.
-  if (HWND w = LatestWindow()) PostMessageA(w, message, wParam, lParam);
+  if (HWND w = LatestWindow()) PostInputMessage(w, message, wParam, lParam);
 }
 
 void PostButton(int pad, int button, bool down) {

@@ -53,7 +53,7 @@ SdlWindow* KeyboardWindow(uint32_t windowId) {
 
 void PostToAll(UINT message, WPARAM wParam, LPARAM lParam) {
   for (auto& entry : State().windows) {
-    if (entry.second->window != nullptr) PostMessageA(entry.first, message, wParam, lParam);
+    if (entry.second->window != nullptr) PostInputMessage(entry.first, message, wParam, lParam);
   }
 }
 
@@ -65,7 +65,7 @@ void Moved(SdlWindow* w, int x, int y) {
   const LONG height = w->client.bottom - w->client.top;
   w->client = {x, y, x + width, y + height};
   NoteWindowMoved(w->handle, x, y);
-  PostMessageA(w->handle, WM_MOVE, 0, PackPoint(x, y));
+  PostInputMessage(w->handle, WM_MOVE, 0, PackPoint(x, y));
 }
 
 void FocusGained(SdlWindow* w) {
@@ -74,11 +74,11 @@ void FocusGained(SdlWindow* w) {
     s.appActive = true;
     PostToAll(WM_ACTIVATEAPP, 1, 0);
   }
-  PostMessageA(w->handle, WM_SETFOCUS, 0, 0);
+  PostInputMessage(w->handle, WM_SETFOCUS, 0, 0);
 }
 
 void FocusLost(SdlWindow* w) {
-  PostMessageA(w->handle, WM_KILLFOCUS, 0, 0);
+  PostInputMessage(w->handle, WM_KILLFOCUS, 0, 0);
   SdlState& s = State();
   for (auto& entry : s.windows) {
     if (entry.second.get() != w && HasFocus(entry.second.get())) return;
@@ -94,7 +94,7 @@ void HandleWindowEvent(const SDL_WindowEvent& e) {
   if (w == nullptr) return;
   switch (e.event) {
     case SDL_WINDOWEVENT_CLOSE:  // the window manager's close request
-      PostMessageA(w->handle, WM_CLOSE, 0, 0);
+      PostInputMessage(w->handle, WM_CLOSE, 0, 0);
       break;
     case SDL_WINDOWEVENT_MOVED:
       Moved(w, e.data1, e.data2);
@@ -112,7 +112,7 @@ void HandleWindowEvent(const SDL_WindowEvent& e) {
       if (w->fullscreen) break;  // full screen keeps scaling to the display
       ApplyWindowScale(w);
       const bool maximized = (SDL_GetWindowFlags(w->window) & SDL_WINDOW_MAXIMIZED) != 0;
-      PostMessageA(w->handle, WM_SIZE, maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
+      PostInputMessage(w->handle, WM_SIZE, maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
                    PackPoint(e.data1, e.data2));
       // The next frame fills the new window surface; until then the old
       // frame is shown again where it can be.
@@ -137,7 +137,7 @@ void HandleKey(const SDL_KeyboardEvent& e) {
   } else if (e.repeat != 0) {
     info |= 1u << 30;
   }
-  PostMessageA(w->handle, e.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(vk),
+  PostInputMessage(w->handle, e.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(vk),
                static_cast<LPARAM>(info));
 }
 
@@ -149,7 +149,7 @@ void HandleText(const SDL_TextInputEvent& e) {
   if (w == nullptr) return;
   std::string chars;
   SingleByteCharacters(e.text, &chars);
-  for (unsigned char c : chars) PostMessageA(w->handle, WM_CHAR, c, 1);
+  for (unsigned char c : chars) PostInputMessage(w->handle, WM_CHAR, c, 1);
 }
 
 void HandleMotion(const SDL_MouseMotionEvent& e) {
@@ -157,7 +157,7 @@ void HandleMotion(const SDL_MouseMotionEvent& e) {
   if (w == nullptr || e.which == SDL_TOUCH_MOUSEID) return;
   int x = e.x, y = e.y;
   MapToFrame(w, &x, &y);
-  PostMessageA(w->handle, WM_MOUSEMOVE, MouseFlags(e.state), PackPoint(x, y));
+  PostInputMessage(w->handle, WM_MOUSEMOVE, MouseFlags(e.state), PackPoint(x, y));
 }
 
 void HandleButton(const SDL_MouseButtonEvent& e) {
@@ -181,7 +181,7 @@ void HandleButton(const SDL_MouseButtonEvent& e) {
   // The class asks for no double clicks, so a second click is a plain press.
   int x = e.x, y = e.y;
   MapToFrame(w, &x, &y);
-  PostMessageA(w->handle, message, MouseFlags(SDL_GetMouseState(nullptr, nullptr)),
+  PostInputMessage(w->handle, message, MouseFlags(SDL_GetMouseState(nullptr, nullptr)),
                PackPoint(x, y));
 }
 
@@ -198,7 +198,7 @@ void HandleWheel(const SDL_MouseWheelEvent& e) {
   int x = e.mouseX, y = e.mouseY;
   MapToFrame(w, &x, &y);
   const WPARAM flags = MouseFlags(SDL_GetMouseState(nullptr, nullptr));
-  PostMessageA(w->handle, WM_MOUSEWHEEL,
+  PostInputMessage(w->handle, WM_MOUSEWHEEL,
                (static_cast<WPARAM>(static_cast<uint16_t>(turn)) << 16) | flags, PackPoint(x, y));
 }
 

@@ -147,10 +147,10 @@ void DeliverDueMessages() {
   for (const ScriptedMessage& m : now) {
     if (m.moves) NoteWindowMoved(main, m.x, m.y);
     if (m.message == WM_GAMEPADADDED) SetGamepadName(static_cast<int>(m.wParam), m.padName.c_str());
-    PostMessageA(main, m.message, m.wParam, m.lParam);
+    PostInputMessage(main, m.message, m.wParam, m.lParam);
   }
   if (s.stopAfter > 0 && !s.stopPosted && s.framesRun >= s.stopAfter) {
-    PostMessageA(main, WM_CLOSE, 0, 0);
+    PostInputMessage(main, WM_CLOSE, 0, 0);
     s.stopPosted = true;
   }
 }

@@ -61,7 +61,7 @@ PadReading g_last[kMaxGamepads];
 bool g_readThisPass = false;
 
 void Post(HWND w, UINT message, int pad, int part, LPARAM lParam) {
-  PostMessageA(w, message, static_cast<WPARAM>(pad) << 8 | static_cast<WPARAM>(part), lParam);
+  PostInputMessage(w, message, static_cast<WPARAM>(pad) << 8 | static_cast<WPARAM>(part), lParam);
 }
 
 }  // namespace
@@ -82,9 +82,9 @@ void PollGamepads() {
         char name[128];
         zorvo_gamepad_id(pad, name, sizeof name);
         SetGamepadName(pad, name);
-        PostMessageA(w, WM_GAMEPADADDED, static_cast<WPARAM>(pad), 0);
+        PostInputMessage(w, WM_GAMEPADADDED, static_cast<WPARAM>(pad), 0);
       } else {
-        PostMessageA(w, WM_GAMEPADREMOVED, static_cast<WPARAM>(pad), 0);
+        PostInputMessage(w, WM_GAMEPADREMOVED, static_cast<WPARAM>(pad), 0);
         was = PadReading{};
         continue;
       }

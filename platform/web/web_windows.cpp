@@ -144,13 +144,13 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void*) {
     } else if (e->repeat) {
       info |= 1u << 30;
     }
-    PostMessageA(w, down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(vk),
+    PostInputMessage(w, down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(vk),
                  static_cast<LPARAM>(info));
   }
   // The printable character the press types. Control and Alt alone make
   // shortcuts, not characters; together they are AltGr on many layouts.
   if (down && e->ctrlKey == e->altKey) {
-    if (const int c = TypedCharacter(e->key); c != 0) PostMessageA(w, WM_CHAR, c, 1);
+    if (const int c = TypedCharacter(e->key); c != 0) PostInputMessage(w, WM_CHAR, c, 1);
   }
   // Handled keys do not also scroll the page, move the focus or save it.
   return vk != 0 ? EM_TRUE : EM_FALSE;
@@ -181,7 +181,7 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
     default:
       return EM_FALSE;
   }
-  PostMessageA(w, message, MouseFlags(*e), PackPoint(xy[0], xy[1]));
+  PostInputMessage(w, message, MouseFlags(*e), PackPoint(xy[0], xy[1]));
   return EM_FALSE;  // the page keeps its own handling (focus on click)
 }
 
@@ -204,16 +204,16 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
     if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
       if (g_finger != -1 || !onCanvas) continue;
       g_finger = t.identifier;
-      PostMessageA(w, WM_MOUSEMOVE, 0, at);
-      PostMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, at);
+      PostInputMessage(w, WM_MOUSEMOVE, 0, at);
+      PostInputMessage(w, WM_LBUTTONDOWN, MK_LBUTTON, at);
       return EM_TRUE;
     }
     if (t.identifier != g_finger) continue;
     if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
-      PostMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, at);
+      PostInputMessage(w, WM_MOUSEMOVE, MK_LBUTTON, at);
     } else {  // lifted, or taken by the browser
       g_finger = -1;
-      PostMessageA(w, WM_LBUTTONUP, 0, at);
+      PostInputMessage(w, WM_LBUTTONUP, 0, at);
     }
     return EM_TRUE;
   }
@@ -236,7 +236,7 @@ EM_BOOL OnWheel(int, const EmscriptenWheelEvent* e, void*) {
   if (turn != 0) {
     const WPARAM wParam = (static_cast<WPARAM>(static_cast<uint16_t>(turn)) << 16) |
                           MouseFlags(e->mouse);
-    PostMessageA(w, WM_MOUSEWHEEL, wParam, PackPoint(xy[0], xy[1]));
+    PostInputMessage(w, WM_MOUSEWHEEL, wParam, PackPoint(xy[0], xy[1]));
   }
   return EM_TRUE;  // the wheel over the canvas does not scroll the page
 }
@@ -289,12 +289,12 @@ void UpdateActivation() {
   s.active = active;
   if (w == nullptr) return;
   if (active) {
-    PostMessageA(w, WM_ACTIVATEAPP, 1, 0);
-    PostMessageA(w, WM_SETFOCUS, 0, 0);
+    PostInputMessage(w, WM_ACTIVATEAPP, 1, 0);
+    PostInputMessage(w, WM_SETFOCUS, 0, 0);
   } else {
     g_heldButtons = 0;
-    PostMessageA(w, WM_KILLFOCUS, 0, 0);
-    PostMessageA(w, WM_ACTIVATEAPP, 0, 0);
+    PostInputMessage(w, WM_KILLFOCUS, 0, 0);
+    PostInputMessage(w, WM_ACTIVATEAPP, 0, 0);
   }
 }
 

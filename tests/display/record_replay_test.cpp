@@ -78,6 +78,9 @@ void TracingFrame() {
                 Zorvo.mouseDown, Zorvo.mouseMoved, buttons.c_str(), Zorvo.MouseWheel(),
                 Zorvo.active, Zorvo.windowX, Zorvo.windowY, pads.c_str());
   g_trace.push_back(line);
+  // The program's own message: made again by the replayed program, so it must
+  // not be recorded as input as well.
+  if (frame == 4) PostMessageA(Zorvo.window, WM_CHAR, 'z', 1);
   if (!Zorvo.LockScreen()) return;
   Zorvo.ClearScreen();
   const int x = Zorvo.GetMouseX() % kWidth, y = Zorvo.GetMouseY() % kHeight;
@@ -184,6 +187,7 @@ TEST_F(RecordReplay, EveryKindOfInputAndTheClockComeBackBeforeTheSameFrames) {
   EXPECT_NE(recorded[2].find("typed 27,98,97,"), std::string::npos) << recorded[2];
   EXPECT_NE(recorded[6].find("typed 19,"), std::string::npos) << recorded[6];
   EXPECT_NE(recorded[7].find("at 100 50"), std::string::npos) << recorded[7];
+  EXPECT_NE(recorded[4].find("typed 122,"), std::string::npos) << recorded[4];
 
   sim::SetFrameHook([](int) { g_trace.back() += " shown " + std::to_string(PresentedHash()); });
   ASSERT_TRUE(Zorvo.Record("again.zrec"));  // the replay recorded in its turn
@@ -196,7 +200,8 @@ TEST_F(RecordReplay, EveryKindOfInputAndTheClockComeBackBeforeTheSameFrames) {
   for (size_t i = 0; i < recorded.size(); ++i) EXPECT_EQ(g_trace[i], recorded[i]);
 
   // What the file holds: the header, every message the window took from
-  // outside (the translated Escape and Ctrl+S characters are not among them),
+  // outside (the translated Escape and Ctrl+S characters and the program's
+  // own 'z' are not among them),
   // and one clock reading per read.
   const Recording file = ReadRecording("run.zrec");
   EXPECT_EQ(file.width, kWidth);

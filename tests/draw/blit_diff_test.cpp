@@ -5,6 +5,7 @@
 // routines end to end with the fast paths on and off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -52,10 +53,16 @@ struct Layout {
   uint16_t red, green, blue;
 };
 // The two screen layouts, then one with red and blue the other way round,
-// which the colour-mixing kernels take by their general path.
-constexpr Layout kLayouts[] = {{0xF800, 0x07E0, 0x001F}, {0x7C00, 0x03E0, 0x001F}, {0x001F, 0x07E0, 0xF800}};
+// which the colour-mixing kernels take by their general path, and one with
+// an 8-bit channel, wider than the glyph kernels' weights allow.
+constexpr Layout kLayouts[] = {{0xF800, 0x07E0, 0x001F},
+                               {0x7C00, 0x03E0, 0x001F},
+                               {0x001F, 0x07E0, 0xF800},
+                               {0xFF00, 0x00F0, 0x000F}};
 
-void CompareWithScalar(blit::KernelList list, int layouts = 2) {
+// `glyph`: the job also carries the coverage as weights, and a reach of
+// zero-coverage padding past each row (from none to the end of the stride).
+void CompareWithScalar(blit::KernelList list, int layouts = 2, bool glyph = false) {
   const blit::KernelEntry& scalar = list.entries[list.count - 1];
   ASSERT_EQ(scalar.requires_, blit::Isa::None);
   for (int k = 0; k + 1 < list.count; ++k) {
@@ -78,6 +85,14 @@ void CompareWithScalar(blit::KernelList list, int layouts = 2) {
       for (auto& d : dst) d = RandomWord(random);
       for (auto& s : src) s = RandomWord(random);
       for (auto& a : alpha) a = RandomAlpha(random);
+      const int32_t reach = w + random.Int(0, std::min(srcStride, dstStride) - w);
+      std::vector<int16_t> weights(alpha.size());
+      if (glyph) {
+        for (int32_t y = 0; y < h; ++y) {
+          std::fill_n(alpha.begin() + srcStart + y * srcStride + w, reach - w, 0);
+        }
+        std::transform(alpha.begin(), alpha.end(), weights.begin(), blit::CoverageWeight);
+      }
       std::vector<uint16_t> expected = dst;
 
       blit::Job job{nullptr,
@@ -91,13 +106,20 @@ void CompareWithScalar(blit::KernelList list, int layouts = 2) {
                     layout.green,
                     layout.blue,
                     RandomWord(random),
-                    RandomAlpha(random)};
+                    RandomAlpha(random),
+                    nullptr,
+                    0};
+      if (glyph) {
+        job.weights = weights.data() + srcStart;
+        job.reach = reach;
+      }
       job.dst = expected.data() + dstStart;
       scalar.run(job);
       job.dst = dst.data() + dstStart;
       entry.run(job);
       ASSERT_EQ(0, std::memcmp(dst.data(), expected.data(), dst.size() * 2))
-          << "width " << w << " height " << h << " strides " << dstStride << "/" << srcStride;
+          << "width " << w << " height " << h << " strides " << dstStride << "/" << srcStride
+          << " reach " << reach;
     }
   }
 }
@@ -124,7 +146,87 @@ TEST(BlitKernels, BlendMatchesScalar) {
   CompareWithScalar(blit::BlendKernels(), 3);
 }
 TEST(BlitKernels, CoverageMatchesScalar) {
-  CompareWithScalar(blit::CoverageKernels(), 3);
+  CompareWithScalar(blit::CoverageKernels(), 4);
+}
+TEST(BlitKernels, GlyphMatchesScalar) {
+  CompareWithScalar(blit::GlyphKernels(), 4, true);
+}
+
+// The glyph kernels mix through weights, not levels: every level over every
+// value of a 5- and a 6-bit channel, as colour and as destination, in both
+// screen layouts, against the scalar mix.
+TEST(BlitKernels, GlyphWeightsMixEveryLevelAndChannelValueExactly) {
+  const blit::KernelList list = blit::GlyphKernels();
+  const blit::KernelEntry& scalar = list.entries[list.count - 1];
+  for (int k = 0; k + 1 < list.count; ++k) {
+    const blit::KernelEntry& entry = list.entries[k];
+    if (!blit::CpuHas(entry.requires_)) continue;
+    SCOPED_TRACE(entry.name);
+    for (const Layout& layout : {kLayouts[0], kLayouts[1]}) {
+      const bool wide = layout.green == 0x07E0;
+      auto word = [&](int v) {  // v (0..63) in every channel, 5-bit ones halved
+        const int g = wide ? v : v >> 1;
+        return static_cast<uint16_t>(((v >> 1) << __builtin_ctz(layout.red)) | (g << 5) | (v >> 1));
+      };
+      std::vector<uint16_t> dst(64), expected(64);
+      for (int level = 0; level < 256; ++level) {
+        std::vector<uint8_t> alpha(64, static_cast<uint8_t>(level));
+        std::vector<int16_t> weights(64, blit::CoverageWeight(static_cast<uint8_t>(level)));
+        for (int c = 0; c < 64; ++c) {
+          for (int d = 0; d < 64; ++d) dst[d] = expected[d] = word(d);
+          blit::Job job{};
+          job.alpha = alpha.data();
+          job.weights = weights.data();
+          job.dstStride = job.srcStride = job.w = job.reach = 64;
+          job.h = 1;
+          job.redMask = layout.red, job.greenMask = layout.green, job.blueMask = layout.blue;
+          job.color = word(c);
+          job.dst = expected.data();
+          scalar.run(job);
+          job.dst = dst.data();
+          entry.run(job);
+          ASSERT_EQ(dst, expected) << "level " << level << " colour " << c;
+        }
+      }
+    }
+  }
+}
+
+// The rows kernel of filled circles: every row length from 1 to 801 pixels
+// (half-widths 0..400) as the first row, with random rows after it, around
+// a centre column with room on both sides; the whole buffer must match, so a
+// store before or after a row shows.
+TEST(BlitKernels, FillRowsMatchesScalar) {
+  const blit::RowsKernelList list = blit::FillRowsKernels();
+  const blit::RowsKernelEntry& scalar = list.entries[list.count - 1];
+  ASSERT_EQ(scalar.requires_, blit::Isa::None);
+  for (int k = 0; k + 1 < list.count; ++k) {
+    const blit::RowsKernelEntry& entry = list.entries[k];
+    if (!blit::CpuHas(entry.requires_)) {
+      std::printf("%s: not supported by this processor, skipped\n", entry.name);
+      continue;
+    }
+    SCOPED_TRACE(entry.name);
+    SeededRandom random(20261225);
+    for (int32_t first = 0; first <= 400; ++first) {
+      const int32_t rows = random.Int(1, 4);
+      std::vector<int32_t> half(rows);
+      half[0] = first;
+      for (int32_t i = 1; i < rows; ++i) half[i] = random.Int(0, 1) ? random.Int(0, 40) : random.Int(0, 400);
+      const int32_t stride = 2 * 400 + 1 + random.Int(0, 40);
+      const int32_t margin = 16 + random.Int(0, 15);  // guard columns, and a random start address
+      std::vector<uint16_t> dst(static_cast<size_t>(stride) * rows + 2 * margin + 400);
+      for (auto& d : dst) d = RandomWord(random);
+      std::vector<uint16_t> expected = dst;
+      blit::RowsJob job{nullptr, half.data(), stride, rows, RandomWord(random)};
+      job.centre = expected.data() + margin + 400;
+      scalar.run(job);
+      job.centre = dst.data() + margin + 400;
+      entry.run(job);
+      ASSERT_EQ(0, std::memcmp(dst.data(), expected.data(), dst.size() * 2))
+          << "first half-width " << first << " rows " << rows << " stride " << stride;
+    }
+  }
 }
 
 TEST(BlitKernels, SwitchAndEnvironmentTurnTheFastPathsOff) {
@@ -136,7 +238,10 @@ TEST(BlitKernels, SwitchAndEnvironmentTurnTheFastPathsOff) {
   EXPECT_STREQ(ActiveFillKernel(), "fill_16_scalar");
   EXPECT_STREQ(ActiveBlendKernel(), "blend_16_scalar");
   EXPECT_STREQ(ActiveCoverageKernel(), "coverage_16_scalar");
+  EXPECT_STREQ(ActiveGlyphKernel(), "glyph_16_scalar");
+  EXPECT_STREQ(blit::ActiveFillRowsKernel(), "fill_rows_16_scalar");
   SetBlitFastPaths(true);
+  EXPECT_STRNE(blit::ActiveFillRowsKernel(), "fill_rows_16_scalar");
   EXPECT_STRNE(ActiveBlendKernel(), "blend_16_scalar");
   if (blit::CpuHas(blit::Isa::Avx512)) {
     EXPECT_STREQ(ActiveAlphaKernel(), "alpha_16_avx512");

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "draw/blit.h"
+#include "draw/blit_internal.h"
 #include "draw/glyph_cache.h"
 #include "tests/draw/canvas.h"
 
@@ -83,6 +85,21 @@ TEST(SizedText, GlyphsComeOutTheSameEveryTimeAndInAnyPlace) {
   EXPECT_EQ(red.At(199, 59), 0x0010);
 }
 
+// Large glyphs fill the cache's byte budget within a few dozen sizes; the
+// cache starts again from empty and draws the same glyphs as before.
+TEST(SizedText, TheCacheStartsAgainWhenLargeGlyphsFillIt) {
+  draw::ClearGlyphCache();
+  Canvas first(900, 1030), again(900, 1030);
+  ASSERT_TRUE(draw::Text(first.Target(), 0, 0, "W", 1024, kInk, nullptr));
+  for (int size = 980; size < 1024; ++size) {
+    Canvas scratch(900, 1030);
+    ASSERT_TRUE(draw::Text(scratch.Target(), 0, 0, "WM", size, kInk, nullptr));
+    ASSERT_GT(scratch.Count(kInk), 0);
+  }
+  ASSERT_TRUE(draw::Text(again.Target(), 0, 0, "W", 1024, kInk, nullptr));
+  EXPECT_EQ(again.Pixels(), first.Pixels());
+}
+
 TEST(SizedText, ClipRectanglesCutTextAnywhere) {
   Canvas whole(160, 50), clipped(160, 50);
   clipped.Clip(30, 12, 90, 30);
@@ -99,6 +116,49 @@ TEST(SizedText, ClipRectanglesCutTextAnywhere) {
   EXPECT_TRUE(draw::Text(edge.Target(), 2000000000, -2000000000, "far", 40, kInk, nullptr));
   EXPECT_TRUE(draw::Text(edge.Target(), -2000000000, 5, "far", 40, kInk, nullptr));
   EXPECT_TRUE(edge.Lit().empty());
+}
+
+// Every glyph kernel against the scalar one, through DrawText: coloured text
+// of several sizes over a patterned background, in both screen layouts,
+// whole and cut by clip rectangles that end inside a glyph's padding.
+TEST(SizedText, EveryGlyphKernelDrawsTheSameText) {
+  struct Case {
+    int x, y, size;
+    uint16_t color;
+    int clipLeft, clipTop, clipRight, clipBottom;
+  };
+  const Case cases[] = {
+      {2, 1, 20, 0xFFFF, 0, 0, 239, 59},   {-5, -3, 13, 0xF81F, 0, 0, 239, 59},
+      {7, 4, 33, 0x07E0, 11, 9, 101, 40},  {1, 2, 9, 0x1234, 3, 0, 46, 59},
+      {0, 0, 48, 0x8410, 0, 0, 238, 58},   {30, 10, 20, 0x0000, 31, 11, 97, 28},
+  };
+  const char* text = "Score 0012345 Lives3 Wg!";
+  const blit::KernelList kernels = blit::GlyphKernels();
+  auto draw = [&](const Case& k, uint16_t red, blit::Kernel kernel) {
+    Canvas c(240, 60);
+    for (int y = 0; y < 60; ++y) {
+      for (int x = 0; x < 240; ++x) c.At(x, y) = static_cast<uint16_t>(x * 0x0841 + y * 0x1003);
+    }
+    c.Clip(k.clipLeft, k.clipTop, k.clipRight, k.clipBottom);
+    DrawTarget t = c.Target();
+    t.redMask = red;
+    t.greenMask = red == 0xF800 ? 0x07E0 : 0x03E0;
+    blit::active.glyph = kernel;
+    EXPECT_TRUE(draw::Text(t, k.x, k.y, text, k.size, k.color, nullptr));
+    EXPECT_TRUE(c.GuardsIntact());
+    return c.Pixels();
+  };
+  for (int i = 0; i + 1 < kernels.count; ++i) {
+    if (!blit::CpuHas(kernels.entries[i].requires_)) continue;
+    SCOPED_TRACE(kernels.entries[i].name);
+    for (const uint16_t red : {uint16_t{0xF800}, uint16_t{0x7C00}}) {
+      for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "size " << k.size << " at " << k.x << "," << k.y);
+        EXPECT_EQ(draw(k, red, kernels.entries[i].run), draw(k, red, kernels.entries[kernels.count - 1].run));
+      }
+    }
+  }
+  SetBlitFastPaths(true);
 }
 
 TEST(SizedText, FontsOpenFromFilesAndRefuseWhatIsNotAFont) {

@@ -3,6 +3,7 @@
 // clipping anywhere, and refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -254,6 +255,38 @@ TEST_F(Sprites, ClipRectanglesCutThemAnywhere) {
       }
     }
   }
+}
+
+// A frame drawn as it stands (the straight path) against the same frame
+// given its own size, cut to the image, which takes the general path: source
+// rectangles reaching past any edge of the image, empty ones, positions and
+// clip rectangles anywhere.
+TEST_F(Sprites, FramesAsTheyStandMatchFramesGivenTheirOwnSize) {
+  SeededRandom random(23);
+  for (int trial = 0; trial < 200; ++trial) {
+    Image image(random.Int(1, 40), random.Int(1, 40), IMAGE_16 | IMAGE_ALPHA);
+    Randomize(image, kPurposes[trial % 4], random);
+    SpriteDraw straight;
+    straight.sx = random.Int(-10, 45), straight.sy = random.Int(-10, 45);
+    straight.sw = random.Int(0, 3) == 0 ? -1 : random.Int(0, 50);
+    straight.sh = random.Int(0, 3) == 0 ? -1 : random.Int(0, 50);
+    auto cut = [](int from, int size, int edge) {
+      const int end = size == -1 ? edge : std::min(from + size, edge);
+      return std::max(end - std::max(from, 0), 0);
+    };
+    SpriteDraw sized = straight;
+    sized.width = cut(straight.sx, straight.sw, image.width);
+    sized.height = cut(straight.sy, straight.sh, image.height);
+    const int x = random.Int(-50, 130), y = random.Int(-50, 100);
+    const int l = random.Int(-5, 60), t = random.Int(-5, 45);
+    Zorvo.SetClip(l, t, random.Int(l - 2, 125), random.Int(t - 2, 95));
+    ASSERT_EQ(AfterSprite(x, y, image, straight), AfterSprite(x, y, image, sized)) << "trial " << trial;
+  }
+  Image image(8, 8, IMAGE_16);
+  image.purpose = DRAW_PLAIN;
+  SpriteDraw bad;
+  bad.sw = -2;
+  EXPECT_FALSE(draw::Sprite(Zorvo.Target(), 0, 0, image, bad));
 }
 
 TEST_F(Sprites, RefuseUnpreparedImagesAndBadSizes) {

@@ -662,6 +662,49 @@ test("a page thread busy for 50 ms leaves no gap in the worklet's output", async
   }
 });
 
+// Streaming music: a looping track is still heard after three times its
+// length of the audio clock; a track played once stops by itself, and Stop
+// stops a looping one; either way the output then goes to sleep.
+test("Music streams an Ogg track that loops, ends when played once, and stops", async () => {
+  const { page, console: lines } = await openWithOutput("tests/music_probe", outputs[0]);
+  await consoleLine(lines, "music_probe: opened, 0.300 s");
+  const title = (text) => page.waitForFunction((t) => document.title === t, text,
+                                               { timeout: 20000 });
+  const asleep = () => page.waitForFunction(
+    () => Module.zorvoAudio.idle && Module.zorvoAudio.context.state === "suspended",
+    null, { timeout: 20000 });
+  // Moves the audio clock on by `seconds` (or until the output sleeps); says
+  // whether the output was still awake then.
+  const awakeAfter = (seconds) => page.evaluate((s) => new Promise((done) => {
+    const audio = Module.zorvoAudio, until = audio.context.currentTime + s;
+    const wait = () => (audio.idle ? done(false)
+                        : audio.context.currentTime >= until ? done(true) : setTimeout(wait, 5));
+    wait();
+  }), seconds);
+  await title("music: stopped");
+  await asleep();
+
+  const looped = await heardAfter(page, () => page.keyboard.press("l"), 0.11);
+  assert.ok(looped > 0.1, `the looping track's level is ${looped}`);
+  await title("music: playing");
+  assert.ok(await awakeAfter(0.9), "the looping track ended within three times its length");
+  const later = await heardAfter(page, async () => {}, 0.11);
+  assert.ok(later > 0.1, `after three times its length the looping track's level is ${later}`);
+  assert.equal(await page.title(), "music: playing");
+  await page.keyboard.press("s");
+  await title("music: stopped");
+  await asleep();
+
+  const once = await heardAfter(page, () => page.keyboard.press("o"), 0.11);
+  assert.ok(once > 0.1, `the track played once has level ${once}`);
+  // It ends by itself: Playing() turns false and nothing keeps the output up.
+  await title("music: stopped");
+  await asleep();
+  await page.keyboard.press("Escape");
+  assert.equal(await exitStatus(page), "exit 0");
+  await page.close();
+});
+
 // ---------------------------------------------------------------------------
 // A failed start-up
 
@@ -762,8 +805,8 @@ test("the browser reads PNG, TIFF and sound files exactly as the native build do
   // Every file is read natively (none refused), with the run-time copy and the end line.
   const files = ["grey4.png", "palette_trns.png", "rgb8.png", "rgba16.png", "rgba8.png",
                  "rgb_lzw.tif", "rgb_none.tif", "rgb_packbits.tif", "rgb_zip.tif",
-                 "rgb_zip_strips.tif", "tone.aiff", "tone.ogg", "tone16.wav", "tone24.flac",
-                 "tone8.wav", "written:rgba16.png"];
+                 "rgb_zip_strips.tif", "tone.aiff", "tone.mp3", "tone.ogg", "tone16.wav",
+                 "tone24.flac", "tone8.wav", "written:rgba16.png"];
   for (const name of files) {
     assert.ok(expected.some((l) => l.startsWith(`same-files: ${name} `) && !l.endsWith(" refused")),
               `natively ${name} was not read:\n${native.stdout}`);
@@ -778,11 +821,11 @@ test("the browser reads PNG, TIFF and sound files exactly as the native build do
     assert.equal(gotHead, head);
     if (loudness === undefined) continue;
     // A lossy decode: each stretch's loudness within half a step a sample.
-    const frames = Number(/ (\d+) frames/.exec(head)[1]);
+    const samples = Number(/ (\d+) frames/.exec(head)[1]) * Number(/ (\d+) ch /.exec(head)[1]);
     const g = gotLoudness.split(" ").map(Number), e = loudness.split(" ").map(Number);
     assert.equal(g.length, 8);
     for (let k = 0; k < 8; ++k) {
-      assert.ok(Math.abs(g[k] - e[k]) <= frames / 8, `${head}: stretch ${k} ${g[k]} against ${e[k]}`);
+      assert.ok(Math.abs(g[k] - e[k]) <= samples / 16, `${head}: stretch ${k} ${g[k]} against ${e[k]}`);
     }
   }
   await page.close();

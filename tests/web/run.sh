@@ -24,12 +24,12 @@ fi
 tail -1 "$work/build.log"
 
 # A game outside the tree, built with emcmake against the installed browser
-# package; its page lands in build-web/outside/ for the browser test.
+# package, configured exactly as the README's recipe says; its page lands in build-web/outside/ for the browser test.
 prefix=$work/prefix
 rm -rf "$prefix" "$work/outside"
 if ! { scripts/web.sh install "$prefix" &&
        NODE_PATH=/usr/share/nodejs emcmake cmake -S tests/web/outside_game -B "$work/outside" \
-         -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
+         -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" \
          -DZORVO_WEB_PAGES="$(pwd)/build-web/outside" &&
        NODE_PATH=/usr/share/nodejs cmake --build "$work/outside"; } >"$work/outside.log" 2>&1; then
   cat "$work/outside.log"

@@ -1,7 +1,7 @@
 // Reads every file of a folder with LoadImage or SoundX::LoadFile and prints
 // one line a file: "same-files: NAME" and what was read (size and a hash of
 // the pixels and alpha; rate, channels, frames and a hash of the samples), or
-// "refused" (Ogg Vorbis: the loudness of 8 stretches, see below). One PNG is also copied to a file written at run time and read
+// "refused" (Ogg Vorbis and MP3: the loudness of 8 stretches, see below). One PNG is also copied to a file written at run time and read
 // from there. Natively: same_files_digest FOLDER. In the browser the page
 // holds the folder as /same; it prints the lines, then "same-files: done",
 // and ends.
@@ -63,7 +63,8 @@ void Report(const std::string& label, const std::string& path) {
                   image.height,
                   static_cast<unsigned long long>(Fnv(image.pixels, image.pixelBytes)),
                   static_cast<unsigned long long>(Fnv(image.alpha, image.alphaBytes)));
-  } else if (ending == "wav" || ending == "ogg" || ending == "flac" || ending == "aiff") {
+  } else if (ending == "wav" || ending == "ogg" || ending == "flac" || ending == "aiff" ||
+             ending == "mp3") {
     SoundX sound;
     if (!sound.LoadFile(path.c_str())) {
       std::printf("same-files: %s refused\n", label.c_str());
@@ -71,14 +72,15 @@ void Report(const std::string& label, const std::string& path) {
     }
     int used = std::snprintf(line, sizeof line, "%d Hz %d ch %d bits %d frames", sound.rate,
                              sound.channels, sound.bits, sound.frames);
-    if (ending != "ogg") {
+    if (ending != "ogg" && ending != "mp3") {
       std::snprintf(line + used, sizeof line - used, " %016llx",
                     static_cast<unsigned long long>(
                         Fnv(sound.data, static_cast<size_t>(sound.dataBytes))));
     } else {
-      // Vorbis decodes in floating point, whose last bit may round apart
-      // between the two machines' maths libraries: the loudness of each of
-      // 8 stretches instead (sums of magnitudes), compared within a tolerance.
+      // Vorbis and MPEG decode in floating point, whose last bit may round
+      // apart between the two machines (their maths libraries; the native
+      // MPEG decoder's vector kernels): the loudness of each of 8 stretches
+      // instead (sums of magnitudes), compared within a tolerance.
       const auto* samples = reinterpret_cast<const int16_t*>(sound.data);
       const size_t count = static_cast<size_t>(sound.dataBytes) / 2;
       used += std::snprintf(line + used, sizeof line - used, " lossy");
