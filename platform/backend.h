@@ -210,6 +210,11 @@ class Backend {
   // PeekMessageA found the queue empty and returns 0, so the caller is about to
   // run a frame. Default: nothing.
   virtual void QueueEmpty() {}
+  // The program asked about gamepads (any of WinDX's Gamepad calls). A backend
+  // for which watching them costs while nobody asks (the browser runs a
+  // polling thread for a page that reads its Gamepad API) starts watching
+  // here; called on every such question. Default: nothing.
+  virtual void GamepadsWanted() {}
   // The window that receives keyboard input: one of ours, ForeignWindow() for
   // another application's, or null. Default: the most recently shown window.
   virtual HWND ForegroundWindow() { return LastShownWindow(); }
@@ -233,6 +238,12 @@ class Backend {
                              const RECT& changed, bool* shown) {
     return false;
   }
+  // The pixels of `surface` are about to change or go: a lock, a device
+  // context, a restore, a flip, the surface's release, or (`copyIn`) a
+  // BltFast into it, which the desktop then presents. A backend that keeps
+  // pointing at a surface's memory after a present takes what it needs now.
+  // Default: nothing.
+  virtual void SurfaceChanging(const PixelView& surface, bool copyIn) {}
   // Flip made `front` the visible buffer of the flip chain; show it. False
   // when the full-screen window could not show it (Flip then returns
   // DDERR_CURRENTLYNOTAVAIL). Default: true.
