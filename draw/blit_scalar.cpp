@@ -74,4 +74,8 @@ void coverage_16_scalar(const Job& job) {
   }
 }
 
+void mirror_16_scalar(const MirrorJob& job) {
+  ForEachMirroredRow(job, MirrorRun<uint16_t>, MirrorRun<uint8_t>);
+}
+
 }  // namespace blit
