@@ -4,8 +4,8 @@
 // in microseconds per frame and frames per second. The sort, against its
 // pair-swapping form, and the frame without presentation also run on larger
 // lattices (8^3 to 14^3 dots), over a fixed set of camera angles. memset of
-// one back buffer and the two copies the sim backend's present makes are the
-// floor of the clear and the present.
+// one back buffer and the copy the present makes are the floor of the clear
+// and the present.
 //   bench_dotfield [benchmark flags]
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -214,24 +214,20 @@ void BM_Drawing(benchmark::State& state) {
 BENCHMARK(BM_Drawing)->Unit(benchmark::kMicrosecond);
 
 // The floor of clearing and presenting: what BM_ClearAndPresent cannot do
-// without, one back buffer's bytes set and then every copy the sim backend's
-// present makes, the back buffer's rows into the desktop and those rows of the
-// desktop into its record (both with the desktop's row pitch).
+// without, one back buffer's bytes set and then the copy the present makes,
+// the back buffer's rows into the desktop (with the desktop's row pitch). The
+// sim backend's record of the desktop copies only when it is read, which a
+// frame here never does.
 struct CeilingCopies {
   static constexpr size_t kRow = 800 * 2, kRows = 400;
   size_t pitch = 1024 * 2;
   std::vector<uint8_t> back = std::vector<uint8_t>(kRow * kRows);
-  std::vector<uint8_t> desktop, record;
-  explicit CeilingCopies(size_t desktopPitch) : pitch(desktopPitch) {
-    desktop.resize(pitch * 768);
-    record.resize(pitch * 768);
-  }
+  std::vector<uint8_t> desktop;
+  explicit CeilingCopies(size_t desktopPitch) : pitch(desktopPitch) { desktop.resize(pitch * 768); }
   void Run() {
     std::memset(back.data(), 0, back.size());
     benchmark::ClobberMemory();
     for (size_t y = 0; y < kRows; ++y) std::memcpy(&desktop[y * pitch], &back[y * kRow], kRow);
-    benchmark::ClobberMemory();
-    for (size_t y = 0; y < kRows; ++y) std::memcpy(&record[y * pitch], &desktop[y * pitch], kRow);
     benchmark::ClobberMemory();
   }
 };

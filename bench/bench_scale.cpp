@@ -1,6 +1,6 @@
 // Presentation kernels of the sdl backend: the 16-to-32-bit expansion of an
 // 800 x 400 frame and its scaling to full screen (1280 x 640 of a 1280 x 720
-// screen, and 2x: each source row expanded by the active expansion kernel,
+// screen, 2x and 3x: each source row expanded by the active expansion kernel,
 // then scaled by the row kernel), each kernel this processor runs against the
 // plain one.
 // Counters: Mpx/s shown; a table at the end gives each kernel's speed as a
@@ -123,6 +123,9 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark((std::string("BM_Scale1600x800/") + scale[k].name).c_str(), Scale,
                                  &scale[k], 1600, 800)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((std::string("BM_Scale2400x1200/") + scale[k].name).c_str(), Scale,
+                                 &scale[k], 2400, 1200)
         ->Unit(benchmark::kMicrosecond);
   }
   const Expand565Kernel* expand = Expand565Kernels(&count);

@@ -140,14 +140,28 @@ inline void CopyRow(uint16_t* dst, const uint16_t* src, int32_t w) {
   }
 }
 
-// `h` rows of `Steps` whole 16-pixel steps each.
+// `h` rows of `Steps` whole 16-pixel steps each, all loads of a row before
+// its stores (the rows may overlap in neither direction, but this keeps the
+// loop free of stack work).
 template <int Steps>
 inline void CopyWholeSteps(uint16_t* dst, const uint16_t* src, int32_t h, ptrdiff_t dstStride,
                            ptrdiff_t srcStride) {
   for (int32_t y = 0; y < h; ++y, dst += dstStride, src += srcStride) {
-    __m256i row[Steps];
-    for (int k = 0; k < Steps; ++k) row[k] = Load16(src + 16 * k);
-    for (int k = 0; k < Steps; ++k) Store16(dst + 16 * k, row[k]);
+    if constexpr (Steps == 1) {
+      Store16(dst, Load16(src));
+    } else if constexpr (Steps == 2) {
+      const __m256i a = Load16(src), b = Load16(src + 16);
+      Store16(dst, a);
+      Store16(dst + 16, b);
+    } else {
+      static_assert(Steps == 4);
+      const __m256i a = Load16(src), b = Load16(src + 16), c = Load16(src + 32),
+                    d = Load16(src + 48);
+      Store16(dst, a);
+      Store16(dst + 16, b);
+      Store16(dst + 32, c);
+      Store16(dst + 48, d);
+    }
   }
 }
 
@@ -189,34 +203,46 @@ inline void ForEachRow(const Job& job, Step step, Tail tail) {
 
 }  // namespace
 
-void plain_16_avx2(const Job& job) {
-  if (job.w == job.dstStride && job.w == job.srcStride) {
-    // Rows follow each other on both sides: one block.
-    std::memcpy(job.dst, job.src, static_cast<size_t>(job.w) * job.h * 2);
-    return;
-  }
+namespace {
+
+// Rows that follow each other on both sides: one block.
+__attribute__((noinline)) void PlainBlock(const Job& job) {
+  std::memcpy(job.dst, job.src, static_cast<size_t>(job.w) * job.h * 2);
+}
+
+__attribute__((noinline)) void PlainRows(const Job& job) {
   uint16_t* dst = job.dst;
   const uint16_t* src = job.src;
+  for (int32_t y = 0; y < job.h; ++y, dst += job.dstStride, src += job.srcStride) {
+    CopyRow(dst, src, job.w);
+  }
+}
+
+}  // namespace
+
+void plain_16_avx2(const Job& job) {
   const int32_t w = job.w;
-  const int32_t h = job.h;
-  const ptrdiff_t dstStride = job.dstStride;
-  const ptrdiff_t srcStride = job.srcStride;
+  if (w == job.dstStride && w == job.srcStride) {
+    PlainBlock(job);
+    return;
+  }
   // Narrow sprites of whole steps (16, 32 or 64 pixels wide) get a row copy
-  // without a loop inside it, which is most of a small sprite's cost.
+  // without a loop inside it, which is most of a small sprite's cost; the
+  // other widths and the block copy are out of line, so that these paths
+  // need no stack frame.
   switch (w) {
     case 16:
-      CopyWholeSteps<1>(dst, src, h, dstStride, srcStride);
+      CopyWholeSteps<1>(job.dst, job.src, job.h, job.dstStride, job.srcStride);
       return;
     case 32:
-      CopyWholeSteps<2>(dst, src, h, dstStride, srcStride);
+      CopyWholeSteps<2>(job.dst, job.src, job.h, job.dstStride, job.srcStride);
       return;
     case 64:
-      CopyWholeSteps<4>(dst, src, h, dstStride, srcStride);
+      CopyWholeSteps<4>(job.dst, job.src, job.h, job.dstStride, job.srcStride);
       return;
     default:
-      break;
+      PlainRows(job);
   }
-  for (int32_t y = 0; y < h; ++y, dst += dstStride, src += srcStride) CopyRow(dst, src, w);
 }
 
 void masked_16_avx2(const Job& job) {
@@ -244,8 +270,90 @@ void masked_16_avx2(const Job& job) {
           });
 }
 
+namespace {
+
+// Alpha16 where no pixel is transparent: the same result without the keep.
+inline __m256i Cover16(__m256i d, __m256i s, __m256i a8, const Masks& m) {
+  const __m256i blue = _mm256_mulhi_epu16(_mm256_and_si256(d, m.blue), a8);
+  const __m256i green =
+      _mm256_and_si256(_mm256_mulhi_epu16(_mm256_and_si256(d, m.green), a8), m.green);
+  const __m256i red = _mm256_and_si256(_mm256_mulhi_epu16(_mm256_and_si256(d, m.red), a8), m.red);
+  return _mm256_add_epi16(_mm256_or_si256(blue, _mm256_or_si256(green, red)), s);
+}
+
+// The pixels of a row from `x` on, fewer than sixteen.
+__attribute__((noinline)) void AlphaTail(uint16_t* dst, const uint16_t* src, const uint8_t* alpha,
+                                         int32_t x, int32_t w, const Masks& m, const Job& job) {
+  if (x + 8 <= w) {
+    Store8(dst + x, Alpha8(Load8(dst + x), Load8(src + x), LoadAlpha8(alpha + x), m));
+    x += 8;
+  }
+  for (; x < w; ++x) dst[x] = AlphaPixel(dst[x], src[x], alpha[x], job);
+}
+
+// One step as the image's step table describes it.
+inline void AlphaStep(uint16_t* dst, const uint16_t* src, const uint8_t* alpha, uint8_t kind,
+                      const Masks& m) {
+  switch (kind) {
+    case kStepClear:
+      return;
+    case kStepOpaque:
+      Store16(dst, Load16(src));
+      return;
+    case kStepMixed:
+      Store16(dst, Alpha16(Load16(dst), Load16(src), LoadAlpha16(alpha), m));
+      return;
+    default:
+      Store16(dst, Cover16(Load16(dst), Load16(src), LoadAlpha16(alpha), m));
+      return;
+  }
+}
+
+// Whole image rows with their step table: what each step does is known
+// without looking at its alpha.
+void AlphaBySteps(const Job& job, const Masks& m) {
+  uint16_t* dst = job.dst;
+  const uint16_t* src = job.src;
+  const uint8_t* alpha = job.alpha;
+  const uint8_t* kinds = job.steps;
+  const int32_t w = job.w;
+  const int32_t h = job.h;
+  const ptrdiff_t dstStride = job.dstStride;
+  const ptrdiff_t srcStride = job.srcStride;
+  const ptrdiff_t kindStride = job.stepStride;
+  const int32_t steps = w / kStepPixels;
+  const int32_t whole = steps * kStepPixels;
+  if (w == 32) {
+    for (int32_t y = 0; y < h; ++y) {
+      AlphaStep(dst, src, alpha, kinds[0], m);
+      AlphaStep(dst + 16, src + 16, alpha + 16, kinds[1], m);
+      dst += dstStride;
+      src += srcStride;
+      alpha += srcStride;
+      kinds += kindStride;
+    }
+    return;
+  }
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t k = 0; k < steps; ++k) {
+      AlphaStep(dst + k * 16, src + k * 16, alpha + k * 16, kinds[k], m);
+    }
+    if (whole != w) AlphaTail(dst, src, alpha, whole, w, m, job);
+    dst += dstStride;
+    src += srcStride;
+    alpha += srcStride;
+    kinds += kindStride;
+  }
+}
+
+}  // namespace
+
 void alpha_16_avx2(const Job& job) {
   const Masks m = LoadMasks(job);
+  if (job.steps != nullptr) {
+    AlphaBySteps(job, m);
+    return;
+  }
   const __m256i transparent = _mm256_set1_epi16(static_cast<short>(0xFF00));
   ForEachRow(
       job,
@@ -260,14 +368,9 @@ void alpha_16_avx2(const Job& job) {
         }
         Store16(dst + x, Alpha16(Load16(dst + x), s, a8, m));
       },
-      [&](uint16_t * dst, const uint16_t* src, const uint8_t* alpha, int32_t x, int32_t w)
-          __attribute__((noinline)) {
-            if (x + 8 <= w) {
-              Store8(dst + x, Alpha8(Load8(dst + x), Load8(src + x), LoadAlpha8(alpha + x), m));
-              x += 8;
-            }
-            for (; x < w; ++x) dst[x] = AlphaPixel(dst[x], src[x], alpha[x], job);
-          });
+      [&](uint16_t* dst, const uint16_t* src, const uint8_t* alpha, int32_t x, int32_t w) {
+        AlphaTail(dst, src, alpha, x, w, m, job);
+      });
 }
 
 void additive_16_avx2(const Job& job) {

@@ -36,6 +36,13 @@ struct Job {
   // and write back unchanged (w or more): the glyph's padding that lies
   // inside the clip rectangle, which lets a row take whole steps.
   int32_t reach;
+  // alpha: what each whole step of kStepPixels pixels of the rows drawn holds
+  // (StepKind), the kinds of the first row here and each next row
+  // `stepStride` further; null when the draw has none. Only set when every
+  // row drawn is a whole row of the image, so that the steps start at its
+  // first column.
+  const uint8_t* steps = nullptr;
+  int32_t stepStride = 0;
 };
 
 using Kernel = void (*)(const Job& job);
@@ -123,6 +130,20 @@ MirrorKernelList MirrorKernels();
 // The mirror kernel in use, chosen with the others (`active`).
 extern MirrorKernel activeMirror;
 const char* ActiveMirrorKernel();
+
+// ---- step tables of alpha images: made when an image is prepared for alpha
+// drawing, so that the kernels need not look at the alpha of a step to learn
+// whether it draws nothing, copies or mixes.
+constexpr int32_t kStepPixels = 16;
+enum StepKind : uint8_t {
+  kStepClear = 0,   // every alpha byte 255: the destination stays
+  kStepOpaque = 1,  // every alpha byte 0: the source as it is
+  kStepMixed = 2,   // anything else, some bytes 255
+  kStepCover = 3,   // anything else, no byte 255
+};
+// Kinds of the w / kStepPixels whole steps of each of the h rows of `alpha`
+// (w bytes a row), row after row, into `kinds`, which holds (w / kStepPixels) * h.
+void BuildAlphaSteps(const uint8_t* alpha, int32_t w, int32_t h, uint8_t* kinds);
 
 // True when this processor can run kernels that need `isa`.
 bool CpuHas(Isa isa);

@@ -78,4 +78,22 @@ void mirror_16_scalar(const MirrorJob& job) {
   ForEachMirroredRow(job, MirrorRun<uint16_t>, MirrorRun<uint8_t>);
 }
 
+void BuildAlphaSteps(const uint8_t* alpha, int32_t w, int32_t h, uint8_t* kinds) {
+  const int32_t steps = w / kStepPixels;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = alpha + static_cast<size_t>(y) * w;
+    for (int32_t s = 0; s < steps; ++s) {
+      int clear = 0, opaque = 0;
+      for (int32_t i = 0; i < kStepPixels; ++i) {
+        clear += row[s * kStepPixels + i] == 255;
+        opaque += row[s * kStepPixels + i] == 0;
+      }
+      *kinds++ = clear == kStepPixels    ? kStepClear
+                 : opaque == kStepPixels ? kStepOpaque
+                 : clear > 0             ? kStepMixed
+                                         : kStepCover;
+    }
+  }
+}
+
 }  // namespace blit

@@ -80,7 +80,9 @@ inline bool BeginDraw(Image* image, uint8_t purpose, Planes planes, blit::Job& j
   result = 1;
   if (image->pixels == nullptr || !image->HasWords()) return false;
   if (planes == Planes::PixelsAndAlpha && !image->HasAlphaBytes()) return false;
-  if (!Zorvo.CanDraw(kImageRoutineNames[(purpose - 1) & 3])) {
+  // The locked screen's test inline; CanDraw says why when it fails.
+  const bool locked = Zorvo.screen != nullptr && !Zorvo.rowOffset.empty();
+  if (!locked && !Zorvo.CanDraw(kImageRoutineNames[(purpose - 1) & 3])) {
     result = 0;
     return false;
   }
@@ -153,6 +155,12 @@ int32_t DrawAlpha(int32_t x, int32_t y, Image* image) {
   blit::Job job;
   int32_t result;
   if (BeginDraw(image, DRAW_ALPHA, Planes::PixelsAndAlpha, job, result, x, y)) {
+    // Whole rows drawn: the kernels may follow the image's step table.
+    const uint8_t* steps = image->AlphaSteps();
+    if (steps != nullptr && job.w == image->width) {
+      job.stepStride = image->width / blit::kStepPixels;
+      job.steps = steps + (job.alpha - image->alpha) / image->width * job.stepStride;
+    }
     blit::active.alpha(job);
   }
   return result;

@@ -13,6 +13,7 @@
 #include <new>
 
 #include "core/pixel_layout.h"
+#include "draw/blit_internal.h"
 
 namespace {
 
@@ -108,6 +109,7 @@ Image::~Image() {
 }
 
 void Image::ReleasePlanes() {
+  DropSteps();
   delete[] pixels;
   delete[] alpha;
   pixels = nullptr;
@@ -135,6 +137,7 @@ void Image::Create(int32_t newWidth, int32_t newHeight, uint8_t newFlags) {
     return;
   }
 
+  DropSteps();
   delete[] pixels;
   pixelBytes = static_cast<size_t>(count) * bpp;
   pixels = AllocatePlane(pixelBytes);
@@ -237,6 +240,7 @@ void Image::PrepareMasked() {
       StoreWord(pixels, i, p);
     }
   }
+  DropSteps();
   delete[] alpha;
   alpha = nullptr;
   alphaBytes = 0;
@@ -244,6 +248,7 @@ void Image::PrepareMasked() {
 }
 
 void Image::PrepareAlpha() {
+  DropSteps();
   const size_t count = PixelCount();
   const uint8_t format = FormatBit(flags);
   const bool fromColour = (flags & IMAGE_ALPHA) == 0;
@@ -291,5 +296,31 @@ void Image::Prepare(int32_t newPurpose) {
   } else if (newPurpose == DRAW_ALPHA || newPurpose == DRAW_ADDITIVE) {
     PrepareAlpha();
   }
+  BuildSteps();
   unprepared = 0;
+}
+
+void Image::AlphaChanged() {
+  BuildSteps();
+}
+
+// ---- step tables
+
+void Image::DropSteps() {
+  delete[] stepKinds_;
+  stepKinds_ = nullptr;
+  stepPlane_ = nullptr;
+  stepWidth_ = stepHeight_ = 0;
+}
+
+void Image::BuildSteps() {
+  DropSteps();
+  if (purpose != DRAW_ALPHA || !HasAlphaBytes() || width < blit::kStepPixels) return;
+  const size_t count = static_cast<size_t>(width / blit::kStepPixels) * static_cast<size_t>(height);
+  stepKinds_ = new (std::nothrow) uint8_t[count];
+  if (stepKinds_ == nullptr) return;  // drawn without one
+  blit::BuildAlphaSteps(alpha, width, height, stepKinds_);
+  stepPlane_ = alpha;
+  stepWidth_ = width;
+  stepHeight_ = height;
 }

@@ -49,6 +49,10 @@ class Image {
   void PrepareAlpha();
   // Converts to 16-bit and prepares for `purpose`.
   void Prepare(int32_t purpose);
+  // Call after writing the alpha plane of an image prepared for DRAW_ALPHA
+  // directly: the drawing then reads the plane as it is now. (Preparing makes
+  // a table of which parts of each row are clear, opaque or mixed.)
+  void AlphaChanged();
   // Resamples this image into `destination`, turned by `angle` degrees and scaled.
   // The destination keeps its own size and takes this image's purpose; points
   // outside this image become 0 in the colour plane and 255 in the alpha plane.
@@ -84,7 +88,25 @@ class Image {
   size_t pixelBytes;
   size_t alphaBytes;
 
+  // The step table of an image prepared for DRAW_ALPHA (blit_internal.h's
+  // StepKind, width / 16 a row), or null. Kept only while the alpha plane,
+  // width and height are those it was made from.
+  const uint8_t* AlphaSteps() const {
+    return stepKinds_ != nullptr && stepPlane_ == alpha && stepWidth_ == width &&
+                   stepHeight_ == height && purpose == DRAW_ALPHA
+               ? stepKinds_
+               : nullptr;
+  }
+
  private:
   // Frees both planes and makes the image empty (0 x 0).
   void ReleasePlanes();
+  // Makes the step table for the alpha plane as it is (DRAW_ALPHA only).
+  void BuildSteps();
+  void DropSteps();
+
+  uint8_t* stepKinds_ = nullptr;
+  const uint8_t* stepPlane_ = nullptr;
+  int32_t stepWidth_ = 0;
+  int32_t stepHeight_ = 0;
 };

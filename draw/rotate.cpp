@@ -109,4 +109,5 @@ void Image::Rotate(Image& destination, float angle, float scale) const {
 
   if (colour) ResamplePlane<uint16_t>(g, pixels, destination.pixels, destW, destH, 0);
   if (alphaToo) ResamplePlane<uint8_t>(g, alpha, destination.alpha, destW, destH, 255);
+  destination.BuildSteps();  // its alpha, and perhaps its purpose, are new
 }

@@ -219,6 +219,12 @@ class Backend {
   // surface; show it. False when a shown window under the change could not
   // show it (BltFast then returns DDERR_CURRENTLYNOTAVAIL). Default: true.
   virtual bool PresentDesktop(const PixelView& desktop, const RECT& changed) { return true; }
+  // The pixels of `surface` are about to change or go: a lock, a device
+  // context, a restore, a flip, the surface's release, or (`copyIn`) a
+  // BltFast into it, which the desktop then presents. A backend that keeps
+  // pointing at a surface's memory after a present takes what it needs now.
+  // Default: nothing.
+  virtual void SurfaceChanging(const PixelView& surface, bool copyIn) {}
   // Flip made `front` the visible buffer of the flip chain; show it. False
   // when the full-screen window could not show it (Flip then returns
   // DDERR_CURRENTLYNOTAVAIL). Default: true.

@@ -86,6 +86,7 @@ class Surface final : public IDirectDrawSurface {
   // The memory for the shared layer to write into (as a device context does).
   bool Memory(SurfaceMemory* m) {
     if (lost_) return false;
+    Changing();
     version_ = NextVersion();
     *m = {buffer_.bytes.get(), width_, height_, buffer_.pitch, format_};
     return true;
@@ -128,6 +129,7 @@ class Surface final : public IDirectDrawSurface {
       first += static_cast<size_t>(rect->top) * buffer_.pitch +
                static_cast<size_t>(rect->left) * BytesPerPixel();
     }
+    Changing();
     Describe(desc, first);
     locked_ = true;
     version_ = NextVersion();
@@ -138,6 +140,7 @@ class Surface final : public IDirectDrawSurface {
     (void)surfaceData;
     if (!locked_) return DDERR_NOTLOCKED;
     locked_ = false;
+    Changing();
     version_ = NextVersion();
     return DD_OK;
   }
@@ -149,6 +152,8 @@ class Surface final : public IDirectDrawSurface {
     if (target != nullptr && target != back_) return DDERR_INVALIDPARAMS;
     if (lost_ || back_->lost_) return DDERR_SURFACELOST;
     if (locked_ || back_->locked_) return DDERR_SURFACEBUSY;
+    Changing();
+    back_->Changing();
     std::swap(buffer_, back_->buffer_);
     version_ = NextVersion();
     back_->version_ = NextVersion();
@@ -174,12 +179,14 @@ class Surface final : public IDirectDrawSurface {
     if (out == nullptr) return DDERR_INVALIDPARAMS;
     *out = nullptr;
     if (lost_) return DDERR_SURFACELOST;
+    Changing();
     *out = NewSurfaceDC(this);
     version_ = NextVersion();
     return DD_OK;
   }
 
   HRESULT ReleaseDC(HDC dc) override {
+    Changing();
     version_ = NextVersion();
     return FreeSurfaceDC(this, dc) ? DD_OK : DDERR_NODC;
   }
@@ -203,12 +210,18 @@ class Surface final : public IDirectDrawSurface {
   void RestoreOne() {
     if (!lost_) return;
     lost_ = false;
+    Changing();
     version_ = NextVersion();
     // The memory came back without its contents.
     std::memset(buffer_.bytes.get(), 0, static_cast<size_t>(height_) * buffer_.pitch);
   }
 
+  // Tells the backend that the pixels are about to change other than by a
+  // copy into them (see SurfaceChanging).
+  void Changing() { CurrentBackend().SurfaceChanging(View(), false); }
+
   void Free() {
+    Changing();
     if (back_ != nullptr) {
       // The chain's own hold on its back buffer goes with the front. A back
       // buffer still referenced by its user lives on, detached.
@@ -336,6 +349,7 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, RECT* src
     sx = 0;
     sy = 0;
   }
+  CurrentBackend().SurfaceChanging(View(), true);
   uint8_t* dstBase = buffer_.bytes.get();
   for (int r = 0; r < rows; ++r) {
     std::memcpy(

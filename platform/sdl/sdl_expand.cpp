@@ -19,12 +19,10 @@ constexpr Expand565Kernel kKernels[] = {
 };
 constexpr int kKernelCount = static_cast<int>(sizeof kKernels / sizeof kKernels[0]);
 
-// No SSE2 entry: without a variable permute, picking four pixels a step from
-// one load (by shuffles chosen per step, or selections between broadcasts)
-// measured slower than the plain kernel.
 constexpr ScaleRowKernel kScaleKernels[] = {
     {"scale_row_8888_avx512", "avx512", ScaleRowAvx512},
     {"scale_row_8888_avx2", "avx2", ScaleRowAvx2},
+    {"scale_row_8888_sse2", "sse2", ScaleRowSse2},
     {"scale_row_8888_scalar", nullptr, ScaleRowScalar},
 };
 constexpr int kScaleKernelCount = static_cast<int>(sizeof kScaleKernels / sizeof kScaleKernels[0]);

@@ -1,7 +1,8 @@
 // The 5-6-5 expansion with AVX2: sixteen pixels a step, as the SSE2 kernel
 // in each 128-bit half, with the halves put back in pixel order at the end.
 // The row scaling kernel takes eight pixels shown a step from eight
-// neighbouring source pixels, loaded once and picked by one permute.
+// neighbouring source pixels, loaded once and picked by one permute; at
+// exactly twice, sixteen a step from eight by unpacking.
 #include <immintrin.h>
 
 #include "platform/sdl/sdl_internal.h"
@@ -34,9 +35,39 @@ void Expand565Avx2(const uint16_t* in, uint32_t* out, int count) {
   Expand565Scalar(in + i, out + i, count - i);
 }
 
+namespace {
+
+// True when the sixteen columns at `columns` are columns[0] + i / 2 and the
+// eight source pixels from columns[0] are in the row.
+inline bool DoubleStep(const int32_t* columns, int inCount) {
+  const int32_t first = columns[0];
+  if (first + 8 > inCount) return false;
+  const __m256i base = _mm256_set1_epi32(first);
+  const __m256i a = _mm256_sub_epi32(
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns)), base);
+  const __m256i b = _mm256_sub_epi32(
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + 8)), base);
+  const __m256i same = _mm256_and_si256(
+      _mm256_cmpeq_epi32(a, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3)),
+      _mm256_cmpeq_epi32(b, _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7)));
+  return _mm256_movemask_epi8(same) == -1;
+}
+
+}  // namespace
+
 void ScaleRowAvx2(const uint32_t* in, int inCount, const int32_t* columns, uint32_t* out,
                   int count) {
   int x = 0;
+  if (count >= 16 && DoubleStep(columns, inCount)) {
+    // Exactly twice: eight source pixels give sixteen by unpacking.
+    for (; x + 16 <= count && DoubleStep(columns + x, inCount); x += 16) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + columns[x]));
+      const __m256i lo = _mm256_unpacklo_epi32(v, v), hi = _mm256_unpackhi_epi32(v, v);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_permute2x128_si256(lo, hi, 0x20));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + 8),
+                          _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+  }
   for (; x + 8 <= count; x += 8) {
     const int32_t base = columns[x];
     if (columns[x + 7] - base >= 8 || base + 8 > inCount) {

@@ -1,7 +1,8 @@
 // The 5-6-5 expansion and scaling with AVX-512 (F, BW and VL): sixteen pixels
 // a step in 32-bit lanes, the tail of a row through masked loads and stores.
 // The row scaling kernel takes sixteen pixels shown a step from sixteen
-// neighbouring source pixels, loaded once and picked by one permute.
+// neighbouring source pixels, loaded once and picked by one permute; at
+// exactly twice, 32 a step from sixteen by two fixed permutes.
 #include <immintrin.h>
 
 #include "platform/sdl/sdl_internal.h"
@@ -40,9 +41,38 @@ void Expand565Avx512(const uint16_t* in, uint32_t* out, int count) {
   }
 }
 
+namespace {
+
+// True when the 32 columns at `columns` are columns[0] + i / 2 and the
+// sixteen source pixels from columns[0] are in the row.
+inline bool DoubleStep(const int32_t* columns, int inCount) {
+  const int32_t first = columns[0];
+  if (first + 16 > inCount) return false;
+  const __m512i base = _mm512_set1_epi32(first);
+  const __m512i pairs = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+  const __mmask16 a = _mm512_cmpeq_epi32_mask(
+      _mm512_sub_epi32(_mm512_loadu_si512(columns), base), pairs);
+  const __mmask16 b = _mm512_cmpeq_epi32_mask(
+      _mm512_sub_epi32(_mm512_loadu_si512(columns + 16), base),
+      _mm512_add_epi32(pairs, _mm512_set1_epi32(8)));
+  return (a & b) == 0xFFFF;
+}
+
+}  // namespace
+
 void ScaleRowAvx512(const uint32_t* in, int inCount, const int32_t* columns, uint32_t* out,
                     int count) {
   int x = 0;
+  if (count >= 32 && DoubleStep(columns, inCount)) {
+    // Exactly twice: sixteen source pixels give 32 by two fixed permutes.
+    const __m512i low = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+    const __m512i high = _mm512_add_epi32(low, _mm512_set1_epi32(8));
+    for (; x + 32 <= count && DoubleStep(columns + x, inCount); x += 32) {
+      const __m512i v = _mm512_loadu_si512(in + columns[x]);
+      _mm512_storeu_si512(out + x, _mm512_permutexvar_epi32(low, v));
+      _mm512_storeu_si512(out + x + 16, _mm512_permutexvar_epi32(high, v));
+    }
+  }
   for (; x + 16 <= count; x += 16) {
     const int32_t base = columns[x];
     if (columns[x + 15] - base >= 16 || base + 16 > inCount) {

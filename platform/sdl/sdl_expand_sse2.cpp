@@ -1,5 +1,8 @@
 // The 5-6-5 expansion with SSE2: eight pixels a step, each channel widened by
 // bit replication in 16-bit lanes, then interleaved into 32-bit pixels.
+// The row scaling kernel gains only at whole ratios of 2 and 3, where four
+// source pixels make eight (twelve) shown ones by fixed shuffles; SSE2 has no
+// shuffle chosen at run time, so any other ratio takes the plain loop.
 #include <emmintrin.h>
 
 #include "platform/sdl/sdl_internal.h"
@@ -25,6 +28,74 @@ void Expand565Sse2(const uint16_t* in, uint32_t* out, int count) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_unpackhi_epi16(low, high));
   }
   Expand565Scalar(in + i, out + i, count - i);
+}
+
+namespace {
+
+// Four column numbers from `columns`, less `base`.
+inline __m128i Offsets(const int32_t* columns, __m128i base) {
+  return _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(columns)), base);
+}
+
+// True when the four offsets at `columns` are those of `pattern`.
+inline bool Matches(const int32_t* columns, __m128i base, __m128i pattern) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(Offsets(columns, base), pattern)) == 0xFFFF;
+}
+
+// True when columns[x + i] = columns[x] + i / ratio for the step of 4 * ratio
+// shown pixels at x, the four source pixels from columns[x] being in the row.
+inline bool WholeStep(const int32_t* columns, int inCount, int ratio) {
+  const int32_t first = columns[0];
+  if (first + 4 > inCount) return false;
+  const __m128i base = _mm_set1_epi32(first);
+  if (ratio == 2) {
+    return Matches(columns, base, _mm_setr_epi32(0, 0, 1, 1)) &&
+           Matches(columns + 4, base, _mm_setr_epi32(2, 2, 3, 3));
+  }
+  return Matches(columns, base, _mm_setr_epi32(0, 0, 0, 1)) &&
+         Matches(columns + 4, base, _mm_setr_epi32(1, 1, 2, 2)) &&
+         Matches(columns + 8, base, _mm_setr_epi32(2, 3, 3, 3));
+}
+
+inline void Store4(uint32_t* out, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+}
+
+}  // namespace
+
+void ScaleRowSse2(const uint32_t* in, int inCount, const int32_t* columns, uint32_t* out,
+                  int count) {
+  // The ratio of the row is taken from its first step; each step is checked.
+  int ratio = 0;
+  if (count >= 8 && WholeStep(columns, inCount, 2)) {
+    ratio = 2;
+  } else if (count >= 12 && WholeStep(columns, inCount, 3)) {
+    ratio = 3;
+  }
+  int x = 0;
+  if (ratio == 2) {
+    for (; x + 8 <= count; x += 8) {
+      if (!WholeStep(columns + x, inCount, 2)) {
+        ScaleRowScalar(in, inCount, columns + x, out + x, 8);
+        continue;
+      }
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + columns[x]));
+      Store4(out + x, _mm_unpacklo_epi32(v, v));
+      Store4(out + x + 4, _mm_unpackhi_epi32(v, v));
+    }
+  } else if (ratio == 3) {
+    for (; x + 12 <= count; x += 12) {
+      if (!WholeStep(columns + x, inCount, 3)) {
+        ScaleRowScalar(in, inCount, columns + x, out + x, 12);
+        continue;
+      }
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + columns[x]));
+      Store4(out + x, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 0, 0)));
+      Store4(out + x + 4, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 1, 1)));
+      Store4(out + x + 8, _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 2)));
+    }
+  }
+  ScaleRowScalar(in, inCount, columns + x, out + x, count - x);
 }
 
 }  // namespace platform::sdl

@@ -285,6 +285,8 @@ const ScaleRowKernel* ScaleRowKernels(int* count);
 const ScaleRowKernel& ActiveScaleRow();
 void ScaleRowScalar(const uint32_t* in, int inCount, const int32_t* columns, uint32_t* out,
                     int count);
+void ScaleRowSse2(const uint32_t* in, int inCount, const int32_t* columns, uint32_t* out,
+                  int count);  // sdl_expand_sse2.cpp
 void ScaleRowAvx2(const uint32_t* in, int inCount, const int32_t* columns, uint32_t* out,
                   int count);  // sdl_expand_avx2.cpp
 void ScaleRowAvx512(const uint32_t* in, int inCount, const int32_t* columns, uint32_t* out,

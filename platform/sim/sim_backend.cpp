@@ -52,6 +52,9 @@ class SimBackend final : public Backend {
     RecordDesktop(desktop, changed);
     return true;
   }
+  void SurfaceChanging(const PixelView& surface, bool copyIn) override {
+    DesktopSurfaceChanging(surface, copyIn);
+  }
   bool PresentFront(const PixelView& front) override {
     if (TakeFault("Present") != 0) return false;
     RecordFront(front);

@@ -75,6 +75,11 @@ struct SimState {
   int presentCount = 0;
   Snapshot desktop;
   uint64_t desktopVersion = 0;  // PixelView::version of the desktop `desktop` copies
+  // The part of `desktop` presented but not yet copied: its pixels are still
+  // those of the desktop surface at `pendingPixels`, which is copied from when
+  // the record is read or before the surface changes otherwise or goes.
+  const uint8_t* pendingPixels = nullptr;
+  RECT pending{};  // empty (right <= left) when nothing waits
   Snapshot front;
   bool frontLast = false;  // the last presentation was a flip
 
@@ -105,6 +110,11 @@ void RunFrameHook();
 void RecordMessageBox(HWND owner, const char* text, const char* caption, UINT type);
 void RecordDesktop(const PixelView& desktop, const RECT& changed);
 void RecordFront(const PixelView& front);
+// Copies what waits of the desktop record (see SimState::pending).
+void CatchUpDesktop();
+// The shared layer is about to change `surface`: the record catches up first
+// when it waits on that memory.
+void DesktopSurfaceChanging(const PixelView& surface, bool copyIn);
 
 // sim_audio.cpp
 bool OpenSimAudio(AudioSink* sink, AudioFormat* obtained);

@@ -47,6 +47,7 @@ uint8_t Widen(uint32_t pixel, uint32_t mask) {
 
 // The last presented frame, or false when there is none.
 bool LastPicture(Picture* out) {
+  CatchUpDesktop();
   const SimState& s = State();
   const Snapshot& shot = s.frontLast ? s.front : s.desktop;
   if (shot.empty() || shot.format.bitsPerPixel != 16) return false;

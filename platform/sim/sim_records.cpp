@@ -10,6 +10,36 @@ namespace platform::sim {
 
 namespace {
 
+bool EmptyRect(const RECT& r) {
+  return r.right <= r.left || r.bottom <= r.top;
+}
+
+RECT Union(const RECT& a, const RECT& b) {
+  if (EmptyRect(a)) return b;
+  if (EmptyRect(b)) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
+// The `part` of the surface at `pixels`, whose geometry `record` holds, into
+// `record`. Rows are copied from the first byte of the part to the last, so
+// any pixel size works.
+void CopyPart(const uint8_t* pixels, const RECT& part, Snapshot* record) {
+  const int64_t left = std::clamp<int64_t>(part.left, 0, record->width);
+  const int64_t right = std::clamp<int64_t>(part.right, left, record->width);
+  const int64_t top = std::clamp<int64_t>(part.top, 0, record->height);
+  const int64_t bottom = std::clamp<int64_t>(part.bottom, top, record->height);
+  const size_t bytesPerPixel = (static_cast<size_t>(record->format.bitsPerPixel) + 7) / 8;
+  const size_t first = static_cast<size_t>(left) * bytesPerPixel;
+  const size_t bytes = static_cast<size_t>(right - left) * bytesPerPixel;
+  if (bytes == 0) return;
+  for (int64_t y = top; y < bottom; ++y) {
+    const size_t row = static_cast<size_t>(y) * static_cast<size_t>(record->pitch) + first;
+    if (row + bytes > record->pixels.size()) return;
+    std::memcpy(record->pixels.data() + row, pixels + row, bytes);
+  }
+}
+
 // `view` whole into `out`.
 void Copy(const PixelView& view, const RECT& changed, Snapshot* out) {
   out->width = view.width;
@@ -23,26 +53,6 @@ void Copy(const PixelView& view, const RECT& changed, Snapshot* out) {
   if (bytes != 0) std::memcpy(out->pixels.data(), view.pixels, bytes);
 }
 
-// The `changed` part of `view` into `out`, which holds the same surface as it
-// was before that part changed. Rows are copied from the first changed byte
-// to the last, so any pixel size works.
-void CopyChanged(const PixelView& view, const RECT& changed, Snapshot* out) {
-  out->changed = changed;
-  out->frame = State().framesRun;
-  const int64_t left = std::clamp<int64_t>(changed.left, 0, view.width);
-  const int64_t right = std::clamp<int64_t>(changed.right, left, view.width);
-  const int64_t top = std::clamp<int64_t>(changed.top, 0, view.height);
-  const int64_t bottom = std::clamp<int64_t>(changed.bottom, top, view.height);
-  const size_t bytesPerPixel = (static_cast<size_t>(view.format.bitsPerPixel) + 7) / 8;
-  const size_t first = static_cast<size_t>(left) * bytesPerPixel;
-  const size_t bytes = static_cast<size_t>(right - left) * bytesPerPixel;
-  if (bytes == 0) return;
-  for (int64_t y = top; y < bottom; ++y) {
-    const size_t row = static_cast<size_t>(y) * static_cast<size_t>(view.pitch) + first;
-    std::memcpy(out->pixels.data() + row, view.pixels + row, bytes);
-  }
-}
-
 }  // namespace
 
 void RecordMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
@@ -51,24 +61,53 @@ void RecordMessageBox(HWND owner, const char* text, const char* caption, UINT ty
 
 // The record follows the desktop by its presented rectangles alone while no
 // other write reached the desktop since the last present (its version is the
-// same); otherwise, and for a new desktop, it is copied whole.
+// same); otherwise, and for a new desktop, all of it is taken. Either way the
+// copy waits until the record is read or the desktop is about to change other
+// than by a present (DesktopSurfaceChanging): until then the desktop's memory
+// holds exactly what was presented there.
 void RecordDesktop(const PixelView& desktop, const RECT& changed) {
   SimState& s = State();
   ++s.presentCount;
   s.frontLast = false;
   Snapshot& record = s.desktop;
+  const size_t bytes = static_cast<size_t>(desktop.pitch) * static_cast<size_t>(desktop.height);
   const bool same = !record.empty() && desktop.version != 0 &&
-                    s.desktopVersion == desktop.version && record.width == desktop.width &&
-                    record.height == desktop.height && record.pitch == desktop.pitch &&
+                    s.desktopVersion == desktop.version && s.pendingPixels == desktop.pixels &&
+                    record.width == desktop.width && record.height == desktop.height &&
+                    record.pitch == desktop.pitch &&
                     record.format.bitsPerPixel == desktop.format.bitsPerPixel &&
-                    record.pixels.size() ==
-                        static_cast<size_t>(desktop.pitch) * static_cast<size_t>(desktop.height);
+                    record.pixels.size() == bytes;
   if (same) {
-    CopyChanged(desktop, changed, &record);
+    s.pending = Union(s.pending, changed);
   } else {
-    Copy(desktop, changed, &record);
+    record.width = desktop.width;
+    record.height = desktop.height;
+    record.pitch = desktop.pitch;
+    record.format = desktop.format;
+    record.pixels.resize(bytes);
+    s.pending = RECT{0, 0, desktop.width, desktop.height};
+    s.pendingPixels = desktop.pixels;
   }
+  record.changed = changed;
+  record.frame = s.framesRun;
   s.desktopVersion = desktop.version;
+}
+
+void CatchUpDesktop() {
+  SimState& s = State();
+  if (s.pendingPixels == nullptr || EmptyRect(s.pending)) return;
+  CopyPart(s.pendingPixels, s.pending, &s.desktop);
+  s.pending = RECT{};
+}
+
+void DesktopSurfaceChanging(const PixelView& surface, bool copyIn) {
+  SimState& s = State();
+  if (surface.pixels == nullptr || surface.pixels != s.pendingPixels) return;
+  // A copy in is presented right after and joins what waits, unless the
+  // present is made to fail: then the copied pixels must not reach the record.
+  if (copyIn && s.faults.count("Present") == 0) return;
+  CatchUpDesktop();
+  if (!copyIn) s.pendingPixels = nullptr;  // the memory may change or go
 }
 
 void RecordFront(const PixelView& front) {
@@ -86,6 +125,7 @@ int PresentCount() {
 }
 
 const Snapshot& LastDesktop() {
+  CatchUpDesktop();
   return State().desktop;
 }
 

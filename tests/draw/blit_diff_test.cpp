@@ -137,6 +137,62 @@ TEST(BlitKernels, AdditiveMatchesScalar) {
   CompareWithScalar(blit::AdditiveKernels());
 }
 
+// Alpha planes as sprites have them: runs of clear, opaque and partly
+// transparent pixels, so that whole steps of each kind occur.
+void FillWithRuns(SeededRandom& random, std::vector<uint8_t>& alpha) {
+  for (size_t i = 0; i < alpha.size();) {
+    const int kind = random.Int(0, 2);
+    const size_t end = std::min(alpha.size(), i + random.Int(1, 40));
+    for (; i < end; ++i) {
+      alpha[i] = kind == 0 ? 0 : kind == 1 ? 255 : static_cast<uint8_t>(random.Int(0, 255));
+    }
+  }
+}
+
+// The alpha kernels following a step table of whole image rows, from any
+// first row, against the scalar kernel (which never reads the table).
+TEST(BlitKernels, AlphaWithStepTablesMatchesScalar) {
+  const blit::KernelList list = blit::AlphaKernels();
+  const blit::KernelEntry& scalar = list.entries[list.count - 1];
+  SeededRandom random(20261225);
+  for (int32_t w = blit::kStepPixels; w <= 300; ++w) {
+    const int32_t h = random.Int(1, 5);
+    const int32_t first = random.Int(0, h - 1);
+    const int32_t dstStride = w + random.Int(0, 40);
+    std::vector<uint16_t> src(static_cast<size_t>(w) * h);
+    std::vector<uint8_t> alpha(src.size());
+    std::vector<uint8_t> kinds(static_cast<size_t>(w / blit::kStepPixels) * h);
+    std::vector<uint16_t> background(static_cast<size_t>(dstStride) * h);
+    for (auto& v : src) v = RandomWord(random);
+    for (auto& v : background) v = RandomWord(random);
+    FillWithRuns(random, alpha);
+    blit::BuildAlphaSteps(alpha.data(), w, h, kinds.data());
+    const Layout& layout = kLayouts[w % 2];
+    blit::Job job{};
+    job.src = src.data() + first * w;
+    job.alpha = alpha.data() + first * w;
+    job.dstStride = dstStride;
+    job.srcStride = w;
+    job.w = w;
+    job.h = h - first;
+    job.redMask = layout.red;
+    job.greenMask = layout.green;
+    job.blueMask = layout.blue;
+    std::vector<uint16_t> expected = background;
+    job.dst = expected.data();
+    scalar.run(job);
+    job.steps = kinds.data() + first * (w / blit::kStepPixels);
+    job.stepStride = w / blit::kStepPixels;
+    for (int k = 0; k + 1 < list.count; ++k) {
+      if (!blit::CpuHas(list.entries[k].requires_)) continue;
+      std::vector<uint16_t> dst = background;
+      job.dst = dst.data();
+      list.entries[k].run(job);
+      ASSERT_EQ(dst, expected) << list.entries[k].name << " width " << w << " first row " << first;
+    }
+  }
+}
+
 // The shape and text kernels: a random colour at a random level (fill,
 // blend) or through random coverage bytes (coverage).
 TEST(BlitKernels, FillMatchesScalar) {
@@ -338,6 +394,62 @@ TEST_F(RoutinesFastAndPlain, SameScreens) {
     ASSERT_EQ(screens[0], screens[1]) << "trial " << trial;
     ASSERT_TRUE(GuardsIntact());
   }
+}
+
+// Images prepared for alpha drawing, drawn whole and clipped, after their
+// alpha plane was written (and AlphaChanged called) and as the destination of
+// a rotation: the same screens with the fast paths on and off, so that no
+// step table outlives the alpha it describes.
+TEST_F(RoutinesFastAndPlain, PreparedAlphaImagesAfterTheirAlphaChanges) {
+  SeededRandom random(2412);
+  std::vector<uint16_t> background(800 * 400);
+  for (auto& p : background) p = RandomWord(random);
+  auto sameScreens = [&](Image& image, const char* what) {
+    for (int trial = 0; trial < 8; ++trial) {
+      const int32_t x = trial < 4 ? random.Int(0, 800 - image.width) : random.Int(-40, 780);
+      const int32_t y = random.Int(-20, 390);
+      // Every alpha kernel this processor runs in the routine's slot, the
+      // scalar one (last) giving the expected screen.
+      const blit::KernelList list = blit::AlphaKernels();
+      std::vector<uint16_t> expected;
+      for (int k = list.count - 1; k >= 0; --k) {
+        if (!blit::CpuHas(list.entries[k].requires_)) continue;
+        blit::active.alpha = list.entries[k].run;
+        std::copy(background.begin(), background.end(), Screen());
+        ASSERT_EQ(Zorvo.alphaRoutine(x, y, &image), 1);
+        if (k == list.count - 1) {
+          expected = Pixels();
+        } else {
+          ASSERT_TRUE(Pixels() == expected) << list.entries[k].name << ", " << what << " at " << x << ","
+                                        << y;
+        }
+      }
+    }
+  };
+  Image image(48, 20, IMAGE_24 | IMAGE_ALPHA);
+  for (size_t i = 0; i < 3 * image.PixelCount(); ++i) image.pixels[i] = random.Int(0, 255);
+  std::vector<uint8_t> alpha(image.PixelCount());
+  FillWithRuns(random, alpha);
+  std::copy(alpha.begin(), alpha.end(), image.alpha);
+  image.Prepare(DRAW_ALPHA);
+  ASSERT_NE(image.AlphaSteps(), nullptr);
+  sameScreens(image, "prepared");
+
+  // Clear steps made opaque and opaque ones clear.
+  for (size_t i = 0; i < image.PixelCount(); ++i) image.alpha[i] = 255 - image.alpha[i];
+  image.AlphaChanged();
+  sameScreens(image, "after AlphaChanged");
+
+  Image turned(40, 40, IMAGE_24 | IMAGE_ALPHA);
+  turned.Prepare(DRAW_ALPHA);  // opaque black with a table of its own
+  ASSERT_NE(turned.AlphaSteps(), nullptr);
+  image.Rotate(turned, 30.0f, 1.0f);
+  sameScreens(turned, "rotated into");
+
+  turned.Create(40, 40, IMAGE_16 | IMAGE_ALPHA);  // new planes, no table
+  EXPECT_EQ(turned.AlphaSteps(), nullptr);
+  SetBlitFastPaths(true);
+  ASSERT_TRUE(GuardsIntact());
 }
 
 }  // namespace

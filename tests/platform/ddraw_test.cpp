@@ -1,6 +1,7 @@
 // The draw device on the sim backend: surface creation, geometry and pixel
 // formats, locking, fast blits onto the desktop, flipping, faults, lost
 // surfaces, device contexts and releasing.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -341,6 +342,56 @@ TEST_F(DrawDeviceTest, DesktopRecordFollowsEveryChange) {
   copy(a, 10, 6, 0, 0, 0, 18);
   ASSERT_EQ(desktop->BltFast(0, 18, a, nullptr, flags), DD_OK);
   check("after a lock");
+}
+
+// Read late, the record still shows what the presents showed: not a later
+// write through a lock, nor the pixels of a present that failed, and it
+// outlives the desktop surface.
+TEST_F(DrawDeviceTest, DesktopRecordReadLateShowsWhatWasPresented) {
+  sim::SetScreen(32, 24, 16);
+  IDirectDrawSurface* desktop = Windowed();
+  IDirectDrawSurface* a = Offscreen(10, 6);
+  IDirectDrawSurface* b = Offscreen(7, 9);
+  Fill(a, [](int x, int y) { return static_cast<uint16_t>(0x100 * (y + 1) + x + 1); });
+  Fill(b, [](int x, int y) { return static_cast<uint16_t>(0xA000 + 0x10 * y + x); });
+  const DWORD flags = DDBLTFAST_WAIT | DDBLTFAST_NOCOLORKEY;
+  ASSERT_EQ(desktop->BltFast(3, 2, a, nullptr, flags), DD_OK);
+  ASSERT_EQ(desktop->BltFast(8, 5, b, nullptr, flags), DD_OK);  // over part of the first
+  std::vector<uint16_t> shown(32 * 24, 0);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 10; ++x) shown[(2 + y) * 32 + 3 + x] = static_cast<uint16_t>(0x100 * (y + 1) + x + 1);
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 7; ++x) shown[(5 + y) * 32 + 8 + x] = static_cast<uint16_t>(0xA000 + 0x10 * y + x);
+  const auto check = [&](const char* step) {
+    const sim::Snapshot& record = sim::LastDesktop();
+    ASSERT_EQ(record.width, 32) << step;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 32; ++x)
+        ASSERT_EQ(record.Pixel16(x, y), shown[y * 32 + x]) << step << " " << x << "," << y;
+  };
+
+  DDSURFACEDESC d = Desc();
+  ASSERT_EQ(desktop->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+  static_cast<uint16_t*>(d.lpSurface)[3 * (d.lPitch / 2) + 11] = 0x1234;  // inside the first
+  desktop->Unlock(nullptr);
+  check("after a lock");
+
+  // The next present after the lock shows the whole desktop, the write too.
+  ASSERT_EQ(desktop->BltFast(0, 0, b, nullptr, flags), DD_OK);
+  shown[3 * 32 + 11] = 0x1234;
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 7; ++x) shown[y * 32 + x] = static_cast<uint16_t>(0xA000 + 0x10 * y + x);
+  sim::FailOperation("Present", DDERR_GENERIC);
+  EXPECT_EQ(desktop->BltFast(3, 2, b, nullptr, flags), DDERR_CURRENTLYNOTAVAIL);
+  sim::ClearFaults();
+  check("after a present that failed");
+
+  ASSERT_EQ(desktop->BltFast(20, 10, a, nullptr, flags), DD_OK);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 10; ++x) shown[(10 + y) * 32 + 20 + x] = static_cast<uint16_t>(0x100 * (y + 1) + x + 1);
+  surfaces_.erase(std::find(surfaces_.begin(), surfaces_.end(), desktop));
+  desktop->Release();  // the record is not read before the surface goes
+  check("after the desktop went");
 }
 
 TEST_F(DrawDeviceTest, FlipExchangesFrontAndBackAndPresentsTheNewFront) {

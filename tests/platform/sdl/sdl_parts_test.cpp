@@ -263,10 +263,11 @@ TEST(SdlPresent, ScalingKernelsMatchThePlainOne) {
   struct Widths {
     int source, shown;
   };
-  std::vector<Widths> cases = {{800, 1280}, {800, 1600}, {800, 2400}, {320, 1280}, {320, 1366},
+  std::vector<Widths> cases = {{800, 1280}, {800, 1600}, {800, 2400}, {320, 1280}, {320, 1366}, {99, 297},
                                {800, 800},  {800, 640},  {800, 400},  {1280, 800}, {1, 37}};
   for (int w = 1; w <= 48; ++w) {
     cases.push_back({w, w * 2});
+    cases.push_back({w, w * 3});
     cases.push_back({w, random.Int(1, 4 * w)});
   }
   for (const Widths& c : cases) {
@@ -281,7 +282,14 @@ TEST(SdlPresent, ScalingKernelsMatchThePlainOne) {
          at += random.Int(0, 2)) {
       mixed.push_back(at);
     }
-    for (const std::vector<int32_t>* columns : {&nearest, &mixed}) {
+    // A whole ratio broken part way (one shown pixel takes the next source
+    // pixel early), which a kernel for whole ratios must notice.
+    std::vector<int32_t> broken = nearest;
+    if (broken.size() > 12) {
+      const size_t at = broken.size() / 2 | 1;
+      if (broken[at] == broken[at - 1] && broken[at] + 1 <= broken[at + 1]) ++broken[at];
+    }
+    for (const std::vector<int32_t>* columns : {&nearest, &mixed, &broken}) {
       const int shown = static_cast<int>(columns->size());
       std::vector<uint32_t> expected(shown);
       for (int x = 0; x < shown; ++x) expected[x] = row[(*columns)[x]];
@@ -294,7 +302,7 @@ TEST(SdlPresent, ScalingKernelsMatchThePlainOne) {
         ASSERT_EQ(got[shown + 1], 0x12345678u) << kernel.name << " overran";
         ASSERT_TRUE(std::equal(expected.begin(), expected.end(), got.begin() + 1))
             << kernel.name << " " << c.source << " to " << shown
-            << (columns == &mixed ? " (mixed steps)" : "");
+            << (columns == &mixed ? " (mixed steps)" : columns == &broken ? " (broken)" : "");
       }
     }
   }
