@@ -2,12 +2,23 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 
 // Built first and destroyed last of all static objects (the lowest priority
 // number GCC and clang allow for user code), so every other static object may
 // write to the log from its constructor or destructor.
 __attribute__((init_priority(101))) DebugLog debugLog;
+
+namespace {
+// Constant-initialised before any constructor runs; atomic because natively
+// the sound thread may write to the log too.
+std::atomic<unsigned long> g_changes{0};
+}  // namespace
+
+unsigned long DebugLog::Changes() {
+  return g_changes.load(std::memory_order_relaxed);
+}
 
 DebugLog::DebugLog() : stream(nullptr) {
   Open(DefaultPath().c_str());
@@ -34,6 +45,7 @@ std::string DebugLog::DefaultPath() {
 
 void DebugLog::Open(const char* name) {
   Close();
+  g_changes.fetch_add(1, std::memory_order_relaxed);
   // glibc ignores 't'; text and binary are the same on this host.
   stream = std::fopen(name, "w+");
   if (stream == nullptr) {
@@ -46,10 +58,12 @@ void DebugLog::Write(const char* message, const char* extra) {
   if (stream == nullptr) return;
   std::fprintf(stream, "%s  %s", message ? message : "", extra ? extra : "");
   std::fflush(stream);
+  g_changes.fetch_add(1, std::memory_order_relaxed);
 }
 
 void DebugLog::Close() {
   if (stream != nullptr) {
+    g_changes.fetch_add(1, std::memory_order_relaxed);
     std::fclose(stream);
     stream = nullptr;
   }

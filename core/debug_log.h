@@ -40,6 +40,10 @@ class DebugLog {
   // "debug.txt" in the current directory.
   static std::string DefaultPath();
 
+  // Goes up by one with every Open, Write and Close: whoever copies the log
+  // elsewhere (the browser's console) looks at the file only when it moved.
+  static unsigned long Changes();
+
  private:
   std::FILE* stream;
 };

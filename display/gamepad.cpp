@@ -22,6 +22,12 @@ bool InButtonRange(int button) {
   return button >= 0 && button < PAD_BUTTON_COUNT;
 }
 
+// Every question about gamepads tells the backend that they are wanted.
+bool Asked() {
+  CurrentBackend().GamepadsWanted();
+  return true;
+}
+
 }  // namespace
 
 void WinDX::GamepadMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -69,6 +75,7 @@ void WinDX::GamepadMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 int WinDX::GamepadCount() const {
+  Asked();
   for (int pad = kMaxGamepads; pad > 0; --pad) {
     if (gamepads[pad - 1].connected) return pad;
   }
@@ -76,7 +83,7 @@ int WinDX::GamepadCount() const {
 }
 
 bool WinDX::GamepadConnected(int pad) const {
-  return InPadRange(pad) && gamepads[pad].connected;
+  return Asked() && InPadRange(pad) && gamepads[pad].connected;
 }
 
 bool WinDX::GamepadDown(int pad, int button) const {
@@ -84,11 +91,13 @@ bool WinDX::GamepadDown(int pad, int button) const {
 }
 
 bool WinDX::GamepadPressed(int pad, int button) const {
-  return InPadRange(pad) && InButtonRange(button) && (gamepads[pad].pressed >> button & 1u);
+  return Asked() && InPadRange(pad) && InButtonRange(button) &&
+         (gamepads[pad].pressed >> button & 1u);
 }
 
 bool WinDX::GamepadReleased(int pad, int button) const {
-  return InPadRange(pad) && InButtonRange(button) && (gamepads[pad].released >> button & 1u);
+  return Asked() && InPadRange(pad) && InButtonRange(button) &&
+         (gamepads[pad].released >> button & 1u);
 }
 
 double WinDX::GamepadAxis(int pad, int axis) const {

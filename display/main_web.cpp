@@ -17,8 +17,10 @@
 
 namespace {
 
-// How much of debug.txt is on the console already.
+// How much of debug.txt is on the console already, and the log's change
+// count when it was last looked at.
 long g_logEchoed = 0;
+unsigned long g_logLooked = ~0ul;
 
 // clang-format off
 EM_JS(void, zorvo_echo_log, (const char* text, int length), {
@@ -40,7 +42,11 @@ EM_JS(void, zorvo_exit, (int code), {
 // Copies what the log gained since the last call to the console. The log is
 // emptied when it is opened again, so a shorter file starts over.
 void EchoDebugLog() {
-  // Most passes add nothing: the file's size tells, without opening it.
+  // Most passes add nothing: the log's own count tells, without a call into
+  // the page's file system; then the file's size, without opening it.
+  const unsigned long changes = DebugLog::Changes();
+  if (changes == g_logLooked) return;
+  g_logLooked = changes;
   static const std::string path = DebugLog::DefaultPath();
   struct stat info;
   if (stat(path.c_str(), &info) != 0 || info.st_size == g_logEchoed) return;

@@ -210,6 +210,11 @@ class Backend {
   // PeekMessageA found the queue empty and returns 0, so the caller is about to
   // run a frame. Default: nothing.
   virtual void QueueEmpty() {}
+  // The program asked about gamepads (any of WinDX's Gamepad calls). A backend
+  // for which watching them costs while nobody asks (the browser runs a
+  // polling thread for a page that reads its Gamepad API) starts watching
+  // here; called on every such question. Default: nothing.
+  virtual void GamepadsWanted() {}
   // The window that receives keyboard input: one of ours, ForeignWindow() for
   // another application's, or null. Default: the most recently shown window.
   virtual HWND ForegroundWindow() { return LastShownWindow(); }
@@ -219,6 +224,20 @@ class Backend {
   // surface; show it. False when a shown window under the change could not
   // show it (BltFast then returns DDERR_CURRENTLYNOTAVAIL). Default: true.
   virtual bool PresentDesktop(const PixelView& desktop, const RECT& changed) { return true; }
+  // BltFast is about to copy `source` onto the desktop: the `changed`
+  // rectangle (clipped, desktop coordinates) gets the source's pixels from
+  // (sourceX, sourceY) on, in the same format. A backend that can copy and
+  // show in one pass writes the rectangle of `desktop` itself through
+  // `desktopPixels` (the same memory as desktop.pixels), shows it, sets
+  // `*shown` as PresentDesktop's result would be and returns true; every
+  // pixel of the rectangle must then hold the source's value, as after the
+  // shared layer's copy. False: the shared layer copies and calls
+  // PresentDesktop. Default: false.
+  virtual bool CopyToDesktop(const PixelView& source, int64_t sourceX, int64_t sourceY,
+                             const PixelView& desktop, uint8_t* desktopPixels,
+                             const RECT& changed, bool* shown) {
+    return false;
+  }
   // The pixels of `surface` are about to change or go: a lock, a device
   // context, a restore, a flip, the surface's release, or (`copyIn`) a
   // BltFast into it, which the desktop then presents. A backend that keeps

@@ -3,7 +3,8 @@
 // pixel format and memory caps the backend chooses. Flip exchanges the memory
 // of a chain's front and back buffer and has the backend show the new front;
 // BltFast copies into the destination clipped to it, and a copy onto the
-// desktop has the backend show the changed rectangle. Both return
+// desktop has the backend show the changed rectangle (or copy and show it in
+// one pass). Both return
 // DDERR_CURRENTLYNOTAVAIL when the backend could not show what they made
 // visible (a window that cannot be shown).
 #include <algorithm>
@@ -330,6 +331,16 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, RECT* src
   bottom = std::min<int64_t>(bottom, height_);
   if (left >= right || top >= bottom) return DD_OK;  // nothing of it is on this surface
 
+  const RECT changed = {static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
+                        static_cast<LONG>(bottom)};
+  bool shown = true;
+  CurrentBackend().SurfaceChanging(View(), true);
+  // The backend may copy onto the desktop and show the copy in one pass.
+  if (role_ == SurfaceRole::kDesktop && src != this &&
+      CurrentBackend().CopyToDesktop(src->View(), sx, sy, View(), buffer_.bytes.get(), changed,
+                                     &shown)) {
+    return shown ? DD_OK : DDERR_CURRENTLYNOTAVAIL;
+  }
   const size_t bpp = static_cast<size_t>(BytesPerPixel());
   const size_t rowBytes = static_cast<size_t>(right - left) * bpp;
   const int rows = static_cast<int>(bottom - top);
@@ -349,17 +360,13 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, RECT* src
     sx = 0;
     sy = 0;
   }
-  CurrentBackend().SurfaceChanging(View(), true);
   uint8_t* dstBase = buffer_.bytes.get();
   for (int r = 0; r < rows; ++r) {
     std::memcpy(
         dstBase + static_cast<size_t>(top + r) * buffer_.pitch + static_cast<size_t>(left) * bpp,
         srcBase + static_cast<size_t>(sy + r) * srcPitch + static_cast<size_t>(sx) * bpp, rowBytes);
   }
-  const RECT changed = {static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
-                        static_cast<LONG>(bottom)};
   // The pixels were copied either way; the result tells whether they were seen.
-  bool shown = true;
   if (role_ == SurfaceRole::kDesktop) {
     shown = CurrentBackend().PresentDesktop(View(), changed);
   } else if (role_ == SurfaceRole::kFront) {

@@ -11,6 +11,8 @@
 # server's CPU counted with the demo's. All are paced to 60 frames a second
 # by what they run on, so the CPU figures are the comparison; the last lines
 # give the page's CPU per frame over the floor's and over the native one's.
+# bench/web_threads.mjs gives a page's CPU thread by thread, to see what of
+# it is above the floor's.
 #   scripts/bench_web.sh [SECONDS]   (default 10)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,8 +48,12 @@ for _ in $(seq 50); do
 done
 mkdir -p build-web/bench-floor
 cp bench/web_floor.html build-web/bench-floor/index.html
-floor=$(node bench/web_frames.mjs "http://127.0.0.1:$port/bench-floor/" "$seconds")
-web=$(node bench/web_frames.mjs "http://127.0.0.1:$port/dotfield/" "$seconds")
+# The two pages take turns, three times each, so that the load of the
+# machine changing meanwhile falls on both alike.
+both=$(node bench/web_frames.mjs "$seconds" 3 "http://127.0.0.1:$port/bench-floor/" \
+  "http://127.0.0.1:$port/dotfield/")
+floor=$(echo "$both" | sed -n 1p)
+web=$(echo "$both" | sed -n 2p)
 
 # ---- Native: the sdl backend in a window under Xvfb.
 cc -O2 -shared -fPIC bench/present_count.c -o "$work/present_count.so" -ldl
@@ -75,7 +81,7 @@ web = json.loads(sys.argv[1])
 floor = json.loads(sys.argv[2])
 c0, c1, p0, p1, t0, t1, ticks = map(float, sys.argv[3:])
 native = {"frames": p1 - p0, "seconds": t1 - t0, "cpu": (c1 - c0) / ticks}
-print(f"Dotfield, {web['seconds']:.1f} s each after a 2 s warm-up")
+print(f"Dotfield, {web['seconds']:.1f} s each (browser pages: three turns each, after a 2 s warm-up)")
 print(f"{'':28}{'frames/s':>10}{'CPU %':>9}{'CPU ms/frame':>14}{'script ms/frame':>17}")
 for name, r in (("browser (web, Chromium)", web), ("browser floor (putImageData)", floor),
                 ("native (sdl + Xvfb)", native)):

@@ -14,7 +14,10 @@
 # (1700x850, no floors of that size). For each run: the program's CPU, the X
 # server's (all threads, from /proc/PID/task/*/schedstat), their total per
 # frame, and the ratios of the total to both floors of that size and to the
-# cold copy. Pass PIN=cpulist to pin the programs and the X server (taskset).
+# cold copy. Pass PIN=cpulist to pin the programs and the X server (taskset),
+# MODES="window fullscreen/auto ..." to run only the modes of those labels
+# (LABEL/ASKED: only that choice of presentation), and only the floors of the
+# sizes they use.
 #   scripts/present_cost.sh [seconds] [build-dir]
 # The build directory (default build-bench) is configured with the benchmarks
 # and built if needed.
@@ -129,9 +132,26 @@ measure() {
 
 printf '%-11s %-9s %-9s %-9s %6s %8s %8s %8s %7s %7s %7s\n' mode asked used size fps \
   "prog us" "X us" "total" x_xshm x_sdl x_copy
+# Whether the mode labelled $1 (presentation $2) is to be run.
+wanted() {
+  [ -z "${MODES:-}" ] || [[ " $MODES " == *" $1 "* ]] || { [ -n "${2:-}" ] && [[ " $MODES " == *" $1/$2 "* ]]; }
+}
+# Whether any of the modes labelled $@ is to be run, whatever its presentation.
+any_wanted() {
+  local m l
+  [ -z "${MODES:-}" ] && return 0
+  for m in $MODES; do
+    for l in "$@"; do [ "${m%%/*}" = "$l" ] && return 0; done
+  done
+  return 1
+}
 # The floors first, each size the modes below use.
+sizes=()
+any_wanted window floors && sizes+=(800x400)
+any_wanted window-2x resized floors && sizes+=(1600x800)
+any_wanted fullscreen floors && sizes+=("$screen")
 extra=()
-for size in 800x400 1600x800 "$screen"; do
+for size in "${sizes[@]}"; do
   measure floor-xshm - "$size" "$build/bench" ./floor_xshm "${size%x*}" "${size#*x}"
   floor_xshm[$size]=$total
   if [ "$size" = "$screen" ]; then
@@ -146,6 +166,7 @@ done
 run() {
   local label=$1 size=$2 program=$3 asked=$4
   shift 4
+  wanted "$label" "$asked" || return 0
   extra=("$@")
   [ "$asked" != auto ] && extra+=(ZORVO_SDL_PRESENT="$asked")
   measure "$label" "$asked" "$size" "$build/app" "./$program"

@@ -1,8 +1,10 @@
 // Expansion of 16-bit pixels to ARGB8888 for presentation: the table for any
-// set of masks, for 5-6-5 a list of kernels, and a list of kernels that scale
+// set of masks, for 5-6-5 a list of kernels (and one of kernels that bring a
+// copy and its expansion up to date), and a list of kernels that scale
 // an expanded row through a column table; each list is chosen from once at
 // run time, the fastest this processor runs first and the plain one last. ZORVO_NO_SIMD=1 (any
 // value but "0" or empty) keeps to the plain kernels, as for the blits.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/fast_paths.h"
@@ -18,6 +20,15 @@ constexpr Expand565Kernel kKernels[] = {
     {"expand_565_scalar", nullptr, Expand565Scalar},
 };
 constexpr int kKernelCount = static_cast<int>(sizeof kKernels / sizeof kKernels[0]);
+
+constexpr Update565Kernel kUpdateKernels[] = {
+    {"update_565_avx512", "avx512", Update565Avx512},
+    {"update_565_avx2", "avx2", Update565Avx2},
+    {"update_565_sse2", "sse2", Update565Sse2},
+    {"update_565_scalar", nullptr, Update565Scalar},
+};
+constexpr int kUpdateKernelCount =
+    static_cast<int>(sizeof kUpdateKernels / sizeof kUpdateKernels[0]);
 
 constexpr ScaleRowKernel kScaleKernels[] = {
     {"scale_row_8888_avx512", "avx512", ScaleRowAvx512},
@@ -61,6 +72,16 @@ const Expand565Kernel& ActiveExpand565() {
   return chosen;
 }
 
+const Update565Kernel* Update565Kernels(int* count) {
+  *count = kUpdateKernelCount;
+  return kUpdateKernels;
+}
+
+const Update565Kernel& ActiveUpdate565() {
+  static const Update565Kernel& chosen = Choose(kUpdateKernels);
+  return chosen;
+}
+
 const ScaleRowKernel* ScaleRowKernels(int* count) {
   *count = kScaleKernelCount;
   return kScaleKernels;
@@ -77,6 +98,18 @@ void Expand565Scalar(const uint16_t* in, uint32_t* out, int count) {
     const uint32_t r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
     out[i] = 0xFF000000u | ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
   }
+}
+
+Span Update565Scalar(const uint16_t* in, uint16_t* copy, uint32_t* out, int count) {
+  Span changed{count, 0};
+  for (int i = 0; i < count; ++i) {
+    if (in[i] == copy[i]) continue;
+    copy[i] = in[i];
+    Expand565Scalar(in + i, out + i, 1);
+    changed.begin = std::min(changed.begin, i);
+    changed.end = i + 1;
+  }
+  return changed;
 }
 
 void ScaleRowScalar(const uint32_t* in, int inCount, const int32_t* columns, uint32_t* out,

@@ -2,37 +2,62 @@
 // in each 128-bit half, with the halves put back in pixel order at the end.
 // The row scaling kernel takes eight pixels shown a step from eight
 // neighbouring source pixels, loaded once and picked by one permute; at
-// exactly twice, sixteen a step from eight by unpacking.
+// exactly twice, sixteen a step from eight by unpacking. The update kernel
+// compares sixteen pixels a step and writes only where one differs.
 #include <immintrin.h>
 
 #include "platform/sdl/sdl_internal.h"
 
 namespace platform::sdl {
 
-void Expand565Avx2(const uint16_t* in, uint32_t* out, int count) {
+namespace {
+
+// Sixteen 5-6-5 pixels to ARGB8888 at `out`.
+void Expand16(__m256i p, uint32_t* out) {
   const __m256i six = _mm256_set1_epi16(0x3F);
   const __m256i five = _mm256_set1_epi16(0x1F);
   const __m256i opaque = _mm256_set1_epi16(static_cast<short>(0xFF00));
+  __m256i r = _mm256_srli_epi16(p, 11);
+  r = _mm256_or_si256(_mm256_slli_epi16(r, 3), _mm256_srli_epi16(r, 2));
+  __m256i g = _mm256_and_si256(_mm256_srli_epi16(p, 5), six);
+  g = _mm256_or_si256(_mm256_slli_epi16(g, 10), _mm256_slli_epi16(_mm256_srli_epi16(g, 4), 8));
+  __m256i b = _mm256_and_si256(p, five);
+  b = _mm256_or_si256(_mm256_slli_epi16(b, 3), _mm256_srli_epi16(b, 2));
+  const __m256i low = _mm256_or_si256(g, b);
+  const __m256i high = _mm256_or_si256(r, opaque);
+  // Per half: pixels 0-3 and 8-11 in `first`, 4-7 and 12-15 in `second`.
+  const __m256i first = _mm256_unpacklo_epi16(low, high);
+  const __m256i second = _mm256_unpackhi_epi16(low, high);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                      _mm256_permute2x128_si256(first, second, 0x20));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8),
+                      _mm256_permute2x128_si256(first, second, 0x31));
+}
+
+}  // namespace
+
+void Expand565Avx2(const uint16_t* in, uint32_t* out, int count) {
+  int i = 0;
+  for (; i + 16 <= count; i += 16) {
+    Expand16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i)), out + i);
+  }
+  Expand565Scalar(in + i, out + i, count - i);
+}
+
+Span Update565Avx2(const uint16_t* in, uint16_t* copy, uint32_t* out, int count) {
+  Span changed{count, 0};
   int i = 0;
   for (; i + 16 <= count; i += 16) {
     const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-    __m256i r = _mm256_srli_epi16(p, 11);
-    r = _mm256_or_si256(_mm256_slli_epi16(r, 3), _mm256_srli_epi16(r, 2));
-    __m256i g = _mm256_and_si256(_mm256_srli_epi16(p, 5), six);
-    g = _mm256_or_si256(_mm256_slli_epi16(g, 10), _mm256_slli_epi16(_mm256_srli_epi16(g, 4), 8));
-    __m256i b = _mm256_and_si256(p, five);
-    b = _mm256_or_si256(_mm256_slli_epi16(b, 3), _mm256_srli_epi16(b, 2));
-    const __m256i low = _mm256_or_si256(g, b);
-    const __m256i high = _mm256_or_si256(r, opaque);
-    // Per half: pixels 0-3 and 8-11 in `first`, 4-7 and 12-15 in `second`.
-    const __m256i first = _mm256_unpacklo_epi16(low, high);
-    const __m256i second = _mm256_unpackhi_epi16(low, high);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                        _mm256_permute2x128_si256(first, second, 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8),
-                        _mm256_permute2x128_si256(first, second, 0x31));
+    auto* old = reinterpret_cast<__m256i*>(copy + i);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi16(p, _mm256_loadu_si256(old))) == -1) continue;
+    _mm256_storeu_si256(old, p);
+    Expand16(p, out + i);
+    if (changed.begin > i) changed.begin = i;
+    changed.end = i + 16;
   }
-  Expand565Scalar(in + i, out + i, count - i);
+  const Span tail = Update565Scalar(in + i, copy + i, out + i, count - i);
+  return Join(changed, tail, i);
 }
 
 namespace {

@@ -2,7 +2,8 @@
 // a step in 32-bit lanes, the tail of a row through masked loads and stores.
 // The row scaling kernel takes sixteen pixels shown a step from sixteen
 // neighbouring source pixels, loaded once and picked by one permute; at
-// exactly twice, 32 a step from sixteen by two fixed permutes.
+// exactly twice, 32 a step from sixteen by two fixed permutes. The update
+// kernel compares 32 pixels a step and writes only where one differs.
 #include <immintrin.h>
 
 #include "platform/sdl/sdl_internal.h"
@@ -39,6 +40,45 @@ void Expand565Avx512(const uint16_t* in, uint32_t* out, int count) {
     const __m512i p = _mm512_cvtepu16_epi32(_mm256_maskz_loadu_epi16(tail, in + i));
     _mm512_mask_storeu_epi32(out + i, tail, Expand32(p));
   }
+}
+
+Span Update565Avx512(const uint16_t* in, uint16_t* copy, uint32_t* out, int count) {
+  Span span{count, 0};
+  // Writes the pixels of one step (all of `mask`) whose 16-pixel half has a
+  // changed pixel: the whole half, expanded, and the copy's pixels under `mask`.
+  const auto write = [&](int i, __m512i p, __mmask32 changed, __mmask32 mask) {
+    _mm512_mask_storeu_epi16(copy + i, mask, p);
+    if ((changed & 0xFFFFu) != 0) {
+      _mm512_mask_storeu_epi32(out + i, static_cast<__mmask16>(mask),
+                               Expand32(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(p))));
+    }
+    if ((changed >> 16) != 0) {
+      _mm512_mask_storeu_epi32(out + i + 16, static_cast<__mmask16>(mask >> 16),
+                               Expand32(_mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(p, 1))));
+    }
+  };
+  int i = 0;
+  for (; i + 32 <= count; i += 32) {
+    const __m512i p = _mm512_loadu_si512(in + i);
+    const __mmask32 changed = _mm512_cmpneq_epi16_mask(p, _mm512_loadu_si512(copy + i));
+    if (changed != 0) {
+      write(i, p, changed, ~__mmask32{0});
+      if (span.begin > i) span.begin = i;
+      span.end = i + 32;
+    }
+  }
+  if (i < count) {
+    const __mmask32 tail = static_cast<__mmask32>((uint64_t{1} << (count - i)) - 1);
+    const __m512i p = _mm512_maskz_loadu_epi16(tail, in + i);
+    const __mmask32 changed =
+        _mm512_mask_cmpneq_epi16_mask(tail, p, _mm512_maskz_loadu_epi16(tail, copy + i));
+    if (changed != 0) {
+      write(i, p, changed, tail);
+      if (span.begin > i) span.begin = i;
+      span.end = count;
+    }
+  }
+  return span;
 }
 
 namespace {

@@ -64,6 +64,13 @@ struct SdlWindow {
   int surfaceWidth = 0;
   int surfaceHeight = 0;
   RECT drawnClient{};    // window: the client rectangle of the last frame drawn
+  // Window shown 1:1: the window surface holds the expansion of the whole
+  // client area of the desktop (these pixels, pitch and version), so a copy
+  // onto the desktop may expand only the pixels it changes (CopyToDesktop).
+  bool mirrorsDesktop = false;
+  const uint8_t* mirroredPixels = nullptr;
+  int mirroredPitch = 0;
+  uint64_t mirroredVersion = 0;
   int logicalWidth = 0;  // full screen: the size frames are scaled from
   int logicalHeight = 0;
   std::vector<int32_t> columns;  // scaled: source column of each column shown
@@ -175,6 +182,9 @@ class SdlBackend final : public Backend {
   PixelFormat SurfaceFormat(SurfaceRole role) override;
   bool InVideoMemory(SurfaceRole role) override;
   bool PresentDesktop(const PixelView& desktop, const RECT& changed) override;
+  bool CopyToDesktop(const PixelView& source, int64_t sourceX, int64_t sourceY,
+                     const PixelView& desktop, uint8_t* desktopPixels, const RECT& changed,
+                     bool* shown) override;
   bool PresentFront(const PixelView& front) override;
 
   // sdl_message_box.cpp
@@ -270,6 +280,35 @@ void Expand565Scalar(const uint16_t* in, uint32_t* out, int count);
 void Expand565Sse2(const uint16_t* in, uint32_t* out, int count);  // sdl_expand_sse2.cpp
 void Expand565Avx2(const uint16_t* in, uint32_t* out, int count);  // sdl_expand_avx2.cpp
 void Expand565Avx512(const uint16_t* in, uint32_t* out, int count);  // sdl_expand_avx512.cpp
+
+// Pixels [begin, end) of a row; empty when begin >= end.
+struct Span {
+  int begin, end;
+};
+// A 5-6-5 update kernel: `copy` gets the `count` pixels of `in`, and `out`,
+// which holds the expansion of `copy`'s old pixels, that of the new ones. It
+// reads both rows whole but writes only the steps where a pixel differs, so
+// an unchanged row costs two reads and no write. Returns a span that holds
+// every pixel that changed (whole steps of the kernel), empty for none.
+struct Update565Kernel {
+  const char* name;
+  const char* isa;
+  Span (*run)(const uint16_t* in, uint16_t* copy, uint32_t* out, int count);
+};
+// `head` joined with `tail`, a span of the pixels from `offset` on.
+inline Span Join(Span head, Span tail, int offset) {
+  if (tail.begin >= tail.end) return head;
+  if (head.begin >= head.end) return {tail.begin + offset, tail.end + offset};
+  return {head.begin, tail.end + offset};
+}
+// The kernels, fastest first and the plain one last; `count` entries.
+const Update565Kernel* Update565Kernels(int* count);
+// The kernel in use, chosen as ActiveExpand565 chooses.
+const Update565Kernel& ActiveUpdate565();
+Span Update565Scalar(const uint16_t* in, uint16_t* copy, uint32_t* out, int count);
+Span Update565Sse2(const uint16_t* in, uint16_t* copy, uint32_t* out, int count);
+Span Update565Avx2(const uint16_t* in, uint16_t* copy, uint32_t* out, int count);
+Span Update565Avx512(const uint16_t* in, uint16_t* copy, uint32_t* out, int count);
 
 // A row scaling kernel for expanded pixels: out[x] = in[columns[x]] for each
 // of the `count` pixels shown. `columns` never decreases and every entry lies

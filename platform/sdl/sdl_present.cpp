@@ -36,6 +36,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr PixelFormat kFormat565{16, 0xF800, 0x07E0, 0x001F};
 constexpr int kDefaultRefreshHz = 60;
+// How many rows ahead CopyToDesktop fetches the desktop's rows.
+constexpr int kRowsAhead = 3;
 
 // ---------------------------------------------------------------------------
 // Internal helpers
@@ -272,6 +274,31 @@ PixelView ClientView(const SdlWindow* w, const PixelView& desktop, std::vector<u
           desktop.format};
 }
 
+// True when the window surface of `w` holds the expansion of the whole
+// client area of `desktop` as it is now.
+bool Mirrors(const SdlWindow* w, const PixelView& desktop) {
+  return w->mirrorsDesktop && w->mirroredPixels == desktop.pixels &&
+         w->mirroredPitch == desktop.pitch && w->mirroredVersion == desktop.version;
+}
+
+// After `w` showed `desktop` 1:1: it mirrors the desktop when the whole client
+// area was expanded, or part of it while it mirrored this same desktop before.
+void NoteMirror(SdlWindow* w, const PixelView& desktop, bool whole, bool mirroredBefore) {
+  w->mirrorsDesktop = whole || mirroredBefore;
+  w->mirroredPixels = desktop.pixels;
+  w->mirroredPitch = desktop.pitch;
+  w->mirroredVersion = desktop.version;
+}
+
+bool Is565(const PixelFormat& f) {
+  return f.bitsPerPixel == 16 && f.redMask == 0xF800 && f.greenMask == 0x07E0 &&
+         f.blueMask == 0x001F;
+}
+
+bool Overlaps(const RECT& a, const RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
 // Window shown larger or smaller than its client area (a scale, or a size
 // the user gave it): the client area scaled into the window surface as full
 // screen scales its frames, whole multiples while they fit, bars black.
@@ -282,6 +309,7 @@ bool PresentScaledWindow(SdlWindow* w, SDL_Surface* surface, bool fresh, const P
   const SDL_Rect place = FitWindow(static_cast<int>(c.right - c.left),
                                    static_cast<int>(c.bottom - c.top), surface->w, surface->h, &scale);
   if (place.w <= 0 || place.h <= 0) return false;
+  w->mirrorsDesktop = false;
   const PixelView client = ClientView(w, desktop, &w->clientCopy);
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
   auto* pixels = static_cast<uint8_t*>(surface->pixels) +
@@ -306,6 +334,8 @@ bool PresentDesktopToSurface(SdlWindow* w, const PixelView& desktop, const RECT&
     return PresentScaledWindow(w, surface, fresh, desktop);
   }
   if (c.left != w->drawnClient.left || c.top != w->drawnClient.top) fresh = true;
+  const bool mirrored = !fresh && Mirrors(w, desktop);
+  w->mirrorsDesktop = false;
   const int width = std::min<int64_t>(c.right - c.left, surface->w);
   const int height = std::min<int64_t>(c.bottom - c.top, surface->h);
   SDL_Rect area{0, 0, width, height};
@@ -324,6 +354,8 @@ bool PresentDesktopToSurface(SdlWindow* w, const PixelView& desktop, const RECT&
   ExpandArea(desktop, c.left + area.x, c.top + area.y, area.w, area.h, pixels, surface->pitch);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   w->drawnClient = c;
+  const bool whole = area.x == 0 && area.y == 0 && area.w == surface->w && area.h == surface->h;
+  NoteMirror(w, desktop, whole, mirrored);
   if (fresh) area = SDL_Rect{0, 0, surface->w, surface->h};
   ShowSurface(w, area);
   return true;
@@ -427,6 +459,7 @@ bool PresentFrontToSurface(SdlWindow* w, const PixelView& front) {
   if (surface == nullptr) return false;
   w->logicalWidth = front.width;
   w->logicalHeight = front.height;
+  w->mirrorsDesktop = false;
   double scale = 1.0;
   const SDL_Rect place = FitFrame(front.width, front.height, surface->w, surface->h, &scale);
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
@@ -581,7 +614,10 @@ HRESULT SdlBackend::SetDisplayMode(int width, int height, int bitsPerPixel) {
 
 bool SdlBackend::PresentDesktop(const PixelView& desktop, const RECT& changed) {
   SdlState& s = State();
-  if (s.quit) return true;
+  if (s.quit) {
+    for (auto& entry : s.windows) entry.second->mirrorsDesktop = false;
+    return true;
+  }
   bool shown = false, failed = false;
   for (auto& entry : s.windows) {
     SdlWindow* w = entry.second.get();
@@ -606,6 +642,78 @@ bool SdlBackend::PresentDesktop(const PixelView& desktop, const RECT& changed) {
   }
   if (!shown) PaceToRefresh(nullptr);
   return !failed;
+}
+
+// A window shown 1:1 that mirrors the desktop takes the copy in one pass:
+// only the pixels that differ from the desktop's are written, to the desktop
+// and, expanded, to the window surface. Anything else (several windows under
+// the change, a scaled window, a new surface, a desktop written since the
+// last present) goes the shared layer's way.
+bool SdlBackend::CopyToDesktop(const PixelView& source, int64_t sourceX, int64_t sourceY,
+                               const PixelView& desktop, uint8_t* desktopPixels,
+                               const RECT& changed, bool* shown) {
+  SdlState& s = State();
+  if (s.quit || !Is565(source.format) || !Is565(desktop.format)) return false;
+  SdlWindow* w = nullptr;
+  for (auto& entry : s.windows) {
+    SdlWindow* candidate = entry.second.get();
+    if (candidate->fullscreen || (candidate->window == nullptr && !candidate->showFailed)) continue;
+    if (!Overlaps(candidate->client, changed)) continue;
+    if (w != nullptr) return false;  // more than one window to show it
+    w = candidate;
+  }
+  if (w == nullptr || !w->useSurface || w->window == nullptr || !Mirrors(w, desktop)) return false;
+  const RECT& c = w->client;
+  const RECT& drawn = w->drawnClient;
+  if (c.left != drawn.left || c.top != drawn.top || c.right != drawn.right ||
+      c.bottom != drawn.bottom || changed.left < c.left || changed.top < c.top ||
+      changed.right > c.right || changed.bottom > c.bottom) {
+    return false;
+  }
+  SDL_Surface* surface = SDL_GetWindowSurface(w->window);
+  if (surface == nullptr || surface != w->surface || surface->w != w->surfaceWidth ||
+      surface->h != w->surfaceHeight || surface->w != c.right - c.left ||
+      surface->h != c.bottom - c.top) {
+    return false;
+  }
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+  const Update565Kernel& update = ActiveUpdate565();
+  const int width = static_cast<int>(changed.right - changed.left);
+  const int height = static_cast<int>(changed.bottom - changed.top);
+  // What changed, in the rectangle's coordinates: only that is shown, the
+  // rest of the window already shows these pixels.
+  int left = width, right = 0, top = height, bottom = 0;
+  for (int y = 0; y < height; ++y) {
+    const auto* in = reinterpret_cast<const uint16_t*>(
+                         source.pixels + static_cast<size_t>(sourceY + y) * source.pitch) +
+                     sourceX;
+    auto* copy = reinterpret_cast<uint16_t*>(
+                     desktopPixels + static_cast<size_t>(changed.top + y) * desktop.pitch) +
+                 changed.left;
+    auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                            static_cast<size_t>(changed.top - c.top + y) *
+                                                surface->pitch) +
+                (changed.left - c.left);
+    // The desktop's rows were last read a frame ago, and far apart: the row
+    // a few ahead is asked for while this one is compared.
+    if (y + kRowsAhead < height) {
+      const auto* ahead = reinterpret_cast<const uint8_t*>(copy) + kRowsAhead * size_t(desktop.pitch);
+      for (int b = 0; b < width * 2; b += 64) __builtin_prefetch(ahead + b);
+    }
+    const Span span = update.run(in, copy, out, width);
+    if (span.begin < span.end) {
+      left = std::min(left, span.begin);
+      right = std::max(right, span.end);
+      top = std::min(top, y);
+      bottom = y + 1;
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  const int x0 = static_cast<int>(changed.left - c.left), y0 = static_cast<int>(changed.top - c.top);
+  ShowSurface(w, left < right ? SDL_Rect{x0 + left, y0 + top, right - left, bottom - top}
+                              : SDL_Rect{x0, y0, 0, 0});
+  *shown = true;
+  return true;
 }
 
 bool SdlBackend::PresentFront(const PixelView& front) {

@@ -1,10 +1,12 @@
 // Expansion of 16-bit 5-6-5 pixels to the canvas's RGBA for presentation: a
-// list of kernels, the WebAssembly SIMD one first where the build has it and
-// the plain one last. ZORVO_NO_SIMD=1 (any value but "0" or empty) keeps to
-// the plain kernel, as natively. Other layouts go through a table.
-#ifdef __wasm_simd128__
-#include <wasm_simd128.h>
+// list of kernels, the WebAssembly SIMD one first and the plain one last.
+// ZORVO_NO_SIMD=1 (any value but "0" or empty) keeps to the plain kernel, as
+// natively. Other layouts go through a table.
+#ifndef __wasm_simd128__
+// Without the flag the page would quietly present through the plain kernel.
+#error "web_expand.cpp is compiled with -msimd128 (platform/web/CMakeLists.txt)"
 #endif
+#include <wasm_simd128.h>
 
 #include "platform/fast_paths.h"
 #include "platform/web/web_internal.h"
@@ -22,7 +24,6 @@ void Expand565Scalar(const uint16_t* in, uint32_t* out, int count) {
   }
 }
 
-#ifdef __wasm_simd128__
 // Eight pixels a step: each channel widened by bit replication in 16-bit
 // lanes, red with green and blue with opaque alpha packed into two halves,
 // which are then interleaved into four RGBA words.
@@ -45,12 +46,9 @@ void Expand565Simd(const uint16_t* in, uint32_t* out, int count) {
   }
   Expand565Scalar(in + i, out + i, count - i);
 }
-#endif
 
 constexpr Expand565 kKernels[] = {
-#ifdef __wasm_simd128__
     Expand565Simd,
-#endif
     Expand565Scalar,
 };
 

@@ -1,6 +1,7 @@
 // Gamepads of the web backend: the page's Gamepad API, read once per loop
-// pass (the API has no events for buttons and axes), with what changed since
-// the last reading posted as gamepad messages. A pad's number is its index
+// pass (the API has no events for buttons and axes) from the first time the
+// program asks about gamepads, with what changed since the last reading
+// posted as gamepad messages. A pad's number is its index
 // in the browser's list, which the browser keeps while the pad is connected.
 #include <emscripten.h>
 
@@ -59,6 +60,10 @@ struct PadReading {
 };
 PadReading g_last[kMaxGamepads];
 bool g_readThisPass = false;
+// Whether the program has asked about gamepads. Until it does the page never
+// touches the Gamepad API, which would start the browser's polling of the
+// devices (a thread of its own, each frame, for as long as the page lives).
+bool g_wanted = false;
 
 void Post(HWND w, UINT message, int pad, int part, LPARAM lParam) {
   PostInputMessage(w, message, static_cast<WPARAM>(pad) << 8 | static_cast<WPARAM>(part), lParam);
@@ -67,7 +72,7 @@ void Post(HWND w, UINT message, int pad, int part, LPARAM lParam) {
 }  // namespace
 
 void PollGamepads() {
-  if (g_readThisPass) return;
+  if (!g_wanted || g_readThisPass) return;
   g_readThisPass = true;
   HWND w = State().canvas.handle;
   if (w == nullptr || !IsLiveWindow(w)) return;
@@ -103,6 +108,10 @@ void PollGamepads() {
 
 void WebBackend::PumpEvents() {
   PollGamepads();
+}
+
+void WebBackend::GamepadsWanted() {
+  g_wanted = true;
 }
 
 void WebBackend::QueueEmpty() {

@@ -84,6 +84,7 @@ class WebBackend final : public Backend {
   // web_gamepads.cpp
   void PumpEvents() override;
   void QueueEmpty() override;
+  void GamepadsWanted() override;
 
   // web_present.cpp
   HRESULT SetCooperativeLevel(HWND window, DWORD flags) override;

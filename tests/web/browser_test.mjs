@@ -410,6 +410,51 @@ test("clicks, the wheel over the canvas and gamepads reach the program", async (
   await page.close();
 });
 
+// Every 5-6-5 value reaches the canvas widened by bit replication, through
+// the SIMD kernel and through the plain one (ZORVO_NO_SIMD) alike.
+test("every 16-bit colour is shown exactly, with and without ZORVO_NO_SIMD", async () => {
+  const expected = new Uint8Array(256 * 256 * 4);
+  for (let v = 0; v < 65536; ++v) {
+    const r = v >> 11, g = (v >> 5) & 63, b = v & 31;
+    expected.set([(r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2), 255], 4 * v);
+  }
+  for (const plain of [false, true]) {
+    const { page, console: lines } = await open("tests/expand_probe", {
+      beforeLoad: plain ? () => { window.zorvoTestPlain = true; } : undefined,
+    });
+    assert.equal(await status(page), "running", lines.join("\n"));
+    await frames(page, 3);
+    const shown = await canvasPixels(page);
+    assert.deepEqual([shown.width, shown.height], [256, 256]);
+    const wrong = expected.findIndex((byte, i) => shown.rgba[i] !== byte);
+    assert.equal(wrong, -1, `plain ${plain}: value ${wrong >> 2} shows as ` +
+                 `${Array.from(shown.rgba.subarray(wrong & ~3, (wrong & ~3) + 4))}`);
+    await page.keyboard.press("Escape");
+    assert.equal(await exitStatus(page), "exit 0");
+    await page.close();
+  }
+});
+
+// Reading the Gamepad API starts the browser's polling of the devices, a
+// thread that runs each frame from then on: a program that never asks about
+// gamepads (Dotfield) must not touch it; one that asks (the input probe) does.
+test("the page reads the Gamepad API only once the program asks about gamepads", async () => {
+  const counting = () => {
+    window.zorvoPadReads = 0;
+    navigator.getGamepads = () => { ++window.zorvoPadReads; return []; };
+  };
+  const reads = async (name) => {
+    const { page, console: lines } = await open(name, { beforeLoad: counting });
+    assert.equal(await status(page), "running", lines.join("\n"));
+    await frames(page, 10);
+    const count = await page.evaluate(() => window.zorvoPadReads);
+    await page.close();
+    return count;
+  };
+  assert.equal(await reads("dotfield"), 0);
+  assert.ok(await reads("tests/input_probe") > 0);
+});
+
 test("BasePath is the page's root and PrefPath keeps its files across a reload", async () => {
   const { page, console: lines } = await open("tests/folders_probe");
   assert.equal(await status(page), "running", lines.join("\n"));

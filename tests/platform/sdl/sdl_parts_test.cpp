@@ -308,6 +308,79 @@ TEST(SdlPresent, ScalingKernelsMatchThePlainOne) {
   }
 }
 
+// The update kernels leave the copy equal to the new row and the expanded row
+// equal to its expansion, and tell a span that holds what changed, whatever changed: nothing, one pixel at any place
+// of a step, sparse runs, everything; rows of every length up to 80 and a
+// whole frame's row, guard words on both sides of both outputs.
+TEST(SdlPresent, UpdateKernelsBringCopyAndExpansionUpToDate) {
+  int count = 0;
+  const Update565Kernel* kernels = Update565Kernels(&count);
+  ASSERT_GT(count, 0);
+  ASSERT_EQ(kernels[count - 1].isa, nullptr) << "the plain kernel comes last";
+  testing_support::SeededRandom random(20261226);
+  enum Change { kNone, kOne, kSparse, kAll };
+  std::vector<int> widths;
+  for (int w = 1; w <= 80; ++w) widths.push_back(w);
+  widths.push_back(800);
+  constexpr uint16_t kGuard16 = 0xA5A5;
+  constexpr uint32_t kGuard32 = 0x12345678u;
+  for (int width : widths) {
+    for (Change change : {kNone, kOne, kSparse, kAll}) {
+      std::vector<uint16_t> old(width), row(width);
+      for (auto& p : old) p = static_cast<uint16_t>(random.Int(0, 0xFFFF));
+      row = old;
+      if (change == kOne) {
+        const int at = random.Int(0, width - 1);
+        row[at] = static_cast<uint16_t>(row[at] ^ (1 << random.Int(0, 15)));
+      } else if (change == kSparse) {
+        for (int x = 0; x < width; x += random.Int(1, 40)) {
+          for (int end = std::min(width, x + random.Int(1, 9)); x < end; ++x) {
+            row[x] = static_cast<uint16_t>(random.Int(0, 0xFFFF));
+          }
+        }
+      } else if (change == kAll) {
+        for (auto& p : row) p = static_cast<uint16_t>(~p);
+      }
+      std::vector<uint32_t> expected(width);
+      Expand565Scalar(row.data(), expected.data(), width);
+      int first = width, last = -1;
+      for (int x = 0; x < width; ++x) {
+        if (row[x] != old[x]) {
+          first = std::min(first, x);
+          last = x;
+        }
+      }
+      for (int k = 0; k < count; ++k) {
+        const Update565Kernel& kernel = kernels[k];
+        if (kernel.isa != nullptr && !CpuRuns(kernel.isa)) continue;
+        std::vector<uint16_t> copy(width + 2, kGuard16);
+        std::copy(old.begin(), old.end(), copy.begin() + 1);
+        std::vector<uint32_t> out(width + 2, kGuard32);
+        Expand565Scalar(old.data(), out.data() + 1, width);
+        const Span span = kernel.run(row.data(), copy.data() + 1, out.data() + 1, width);
+        const std::string what =
+            std::string(kernel.name) + " width " + std::to_string(width) + " change " +
+            std::to_string(change);
+        ASSERT_EQ(copy[0], kGuard16) << what;
+        ASSERT_EQ(copy[width + 1], kGuard16) << what << " overran";
+        ASSERT_EQ(out[0], kGuard32) << what;
+        ASSERT_EQ(out[width + 1], kGuard32) << what << " overran";
+        ASSERT_TRUE(std::equal(row.begin(), row.end(), copy.begin() + 1)) << what;
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), out.begin() + 1)) << what;
+        // The span holds every changed pixel and nothing outside the row.
+        if (first == width) {
+          EXPECT_GE(span.begin, span.end) << what << " changed nothing";
+        } else {
+          EXPECT_GE(span.begin, 0) << what;
+          EXPECT_LE(span.begin, first) << what;
+          EXPECT_GT(span.end, last) << what;
+          EXPECT_LE(span.end, width) << what;
+        }
+      }
+    }
+  }
+}
+
 // ZORVO_NO_SIMD keeps presentation to the plain kernels (this test runs once
 // with it set and once without).
 TEST(SdlPresent, PlainKernelsWhenFastPathsAreOff) {
@@ -316,9 +389,11 @@ TEST(SdlPresent, PlainKernelsWhenFastPathsAreOff) {
   if (off) {
     EXPECT_EQ(ActiveExpand565().isa, nullptr) << ActiveExpand565().name;
     EXPECT_EQ(ActiveScaleRow().isa, nullptr) << ActiveScaleRow().name;
+    EXPECT_EQ(ActiveUpdate565().isa, nullptr) << ActiveUpdate565().name;
   } else if (CpuRuns("avx2")) {
     EXPECT_NE(ActiveExpand565().isa, nullptr);
     EXPECT_NE(ActiveScaleRow().isa, nullptr);
+    EXPECT_NE(ActiveUpdate565().isa, nullptr);
   }
 }
 

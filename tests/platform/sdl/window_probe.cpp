@@ -10,6 +10,7 @@
 //   "at X Y"                         windowX, windowY changes (the client
 //                                    area's place on the screen)
 //   "pressed XX" / "released XX"     KeyPressed / KeyReleased, once a frame
+//   "square" / "no square"           F7 showed or took away the green square
 //   "frames N seconds S"             at exit
 // PROBE_FULLSCREEN=1 in the environment starts it in full screen; PROBE_TITLE
 // names the window's title before start-up, and F6 adds " again" to it;
@@ -36,6 +37,8 @@ struct Block {
 };
 constexpr Block kBlocks[] = {{0, 0xF800},   {40, 0x07E0},  {80, 0x001F},
                              {120, 0xFFFF}, {160, 0x8410}, {200, 0x0821}};
+// The square F7 toggles, on the cleared background (window_test.cpp knows it).
+constexpr int kSquareLeft = 37, kSquareTop = 53, kSquareRight = 83, kSquareBottom = 71;
 
 class ProbeLog {
  public:
@@ -69,6 +72,7 @@ int previousX = -1, previousY = -1, previousButtons = 0, previousActive = -1;
 int previousWindowX = -1, previousWindowY = -1;
 bool previousForeground = false;
 bool framePresented = false;
+bool squareShown = false;  // F7 toggles a green square over the pattern
 
 void Put(int x, int y, uint16_t color) {
   if (x < 0 || y < 0 || x >= Zorvo.width || y >= Zorvo.height) return;
@@ -110,6 +114,10 @@ void WatchInput() {
   }
   if (Zorvo.KeyPressed(platform::VK_F1 + 5))
     Zorvo.SetTitle((Zorvo.GetTitle() + std::string(" again")).c_str());
+  if (Zorvo.KeyPressed(platform::VK_F1 + 6)) {
+    squareShown = !squareShown;
+    probeLog.Line(squareShown ? "square" : "no square");
+  }
   if (Zorvo.GetMouseX() != previousX || Zorvo.GetMouseY() != previousY) {
     previousX = Zorvo.GetMouseX();
     previousY = Zorvo.GetMouseY();
@@ -151,6 +159,10 @@ void frame() {
   if (Zorvo.LockScreen()) {
     Zorvo.ClearScreen();
     DrawPattern();
+    if (squareShown) {
+      for (int y = kSquareTop; y < kSquareBottom; ++y)
+        for (int x = kSquareLeft; x < kSquareRight; ++x) Put(x, y, 0x07E0);
+    }
     Zorvo.UnlockScreen();
     Zorvo.SetColor(255, 255, 0);
     Zorvo.DrawText(10, 100, "HIL Zorvo");

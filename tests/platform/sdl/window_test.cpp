@@ -464,6 +464,44 @@ std::pair<int, int> ClientPosition(const std::string& window) {
   return {InfoField(info, "Absolute upper-left X:"), InfoField(info, "Absolute upper-left Y:")};
 }
 
+// A frame that changes only a part of the picture shows that part, and only
+// what it changed is taken away again: the square F7 toggles in the probe,
+// its edges inside the steps of the presentation's kernels.
+TEST(SdlWindow, APartChangedIsShownAndTakenAwayAgain) {
+  constexpr int kLeft = 37, kTop = 53, kRight = 83, kBottom = 71;  // as in window_probe.cpp
+  XServer x(true);
+  ASSERT_TRUE(x.ok());
+  ScopedWorkDir dir;
+  Probe probe(dir.path());
+  const std::string window = probe.FindWindow();
+  ASSERT_FALSE(window.empty()) << probe.Stderr();
+  ASSERT_TRUE(probe.WaitLog("frame")) << probe.Log() << probe.Stderr();
+  ASSERT_EQ(Shell("xdotool windowfocus --sync " + window), 0);
+  // Each pixel of the square and of a ring one pixel wide around it.
+  const auto squareShown = [&](const Shot& shot, bool square) {
+    if (shot.width != kClientWidth || shot.height != kClientHeight) return false;
+    for (int y = kTop - 1; y <= kBottom; ++y) {
+      for (int xx = kLeft - 1; xx <= kRight; ++xx) {
+        const bool inside = xx >= kLeft && xx < kRight && y >= kTop && y < kBottom;
+        if (shot.At(xx, y) != (inside && square ? Rgb{0, 255, 0} : Rgb{0, 0, 0})) return false;
+      }
+    }
+    return true;
+  };
+  for (const bool square : {true, false}) {
+    ASSERT_EQ(Shell("xdotool key --delay 100 F7"), 0);
+    ASSERT_TRUE(probe.WaitLog(square ? "square" : "no square")) << probe.Log();
+    Shot shot;
+    EXPECT_TRUE(WaitFor([&] {
+      shot = Screenshot(window);
+      return squareShown(shot, square);
+    })) << (square ? "the square is not shown whole" : "the square is not taken away");
+    ExpectPattern(shot);
+  }
+  ASSERT_EQ(Shell(std::string(WM_DELETE_PATH) + " " + window), 0);
+  EXPECT_EQ(probe.WaitExit(), 0) << probe.Stderr();
+}
+
 // Moving the window tells the program where its client area is now, and
 // frames keep showing in it. Another application's window taking focus stops
 // presentation; focus coming back starts it again.
