@@ -329,7 +329,7 @@ struct TableReporter : benchshared::BestRateReporter {
     // put the images. The paired batches below are the figure to judge.
     rows.push_back({"sprite_frame/32", "sprite_whole", 0});
     rows.push_back({"sprite_pair/32", "pair", 0.9});
-    rows.push_back({"sprite_flip/32", "peers", 1.0});
+    rows.push_back({"sprite_flip/32", "peers", 2.0});
     rows.push_back({"sprite_scaled/32", "peers", 2.0});
     rows.push_back({"text/20", "peers", 10.0});
     for (const Row& r : rows) {

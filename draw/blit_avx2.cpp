@@ -599,4 +599,56 @@ void glyph_16_avx2(const Job& job) {
   if (whole < job.w) Rest(job, whole, coverage_16_sse2);
 }
 
+// ---- mirrored rows
+
+namespace {
+
+// Words (bytes) reversed inside each 128-bit half by a byte shuffle; the
+// halves are then swapped.
+inline __m128i WordOrder() {
+  return _mm_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
+}
+inline __m128i ByteOrder() {
+  return _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+}
+inline __m256i Reverse32(__m256i v, __m128i order) {
+  return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(order)), 0x4E);
+}
+
+// Steps of 32 bytes, or of 16 for rows of 16 to 31 bytes, from the front of
+// `out`; the last step overlaps the one before it rather than leaving a tail
+// (`out` is not the source). Shorter rows go one element at a time.
+template <typename T>
+void MirrorSteps(T* out, const T* in, int32_t n, __m128i order) {
+  constexpr int32_t kWide = 32 / sizeof(T), kNarrow = 16 / sizeof(T);
+  auto* o = reinterpret_cast<uint8_t*>(out);
+  const auto* s = reinterpret_cast<const uint8_t*>(in);
+  const int32_t bytes = n * static_cast<int32_t>(sizeof(T));
+  if (n >= kWide) {
+    auto step = [&](int32_t at, int32_t from) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + from));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + at), Reverse32(v, order));
+    };
+    for (int32_t i = 0; i + 32 < bytes; i += 32) step(i, bytes - i - 32);
+    step(bytes - 32, 0);
+  } else if (n >= kNarrow) {
+    auto step = [&](int32_t at, int32_t from) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + from));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + at), _mm_shuffle_epi8(v, order));
+    };
+    step(0, bytes - 16);
+    step(bytes - 16, 0);
+  } else {
+    MirrorRun(out, in, n);
+  }
+}
+
+}  // namespace
+
+void mirror_16_avx2(const MirrorJob& job) {
+  ForEachMirroredRow(
+      job, [](uint16_t* out, const uint16_t* in, int32_t n) { MirrorSteps(out, in, n, WordOrder()); },
+      [](uint8_t* out, const uint8_t* in, int32_t n) { MirrorSteps(out, in, n, ByteOrder()); });
+}
+
 }  // namespace blit

@@ -255,4 +255,50 @@ void fill_rows_16_avx512(const RowsJob& job) {
   });
 }
 
+// ---- mirrored rows
+
+namespace {
+
+// Steps of up to 32 elements from the front of `out`, each taken from the
+// matching place at the end of the row through masked loads and stores and
+// put in reverse order by one word permute; bytes are widened to words for
+// it and narrowed back.
+inline __m512i Reversal(int32_t count, __m512i iota) {
+  return _mm512_sub_epi16(_mm512_set1_epi16(static_cast<short>(count - 1)), iota);
+}
+
+inline __m512i Iota() {
+  alignas(64) static constexpr uint16_t kIota[32] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                                                     11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                                     22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+  return _mm512_load_si512(kIota);
+}
+
+void MirrorWords(uint16_t* out, const uint16_t* in, int32_t n) {
+  const __m512i iota = Iota();
+  for (int32_t i = 0; i < n; i += 32) {
+    const int32_t count = n - i < 32 ? n - i : 32;
+    const __mmask32 lanes = Lanes(count);
+    const __m512i v = _mm512_maskz_loadu_epi16(lanes, in + n - i - count);
+    _mm512_mask_storeu_epi16(out + i, lanes, _mm512_permutexvar_epi16(Reversal(count, iota), v));
+  }
+}
+
+void MirrorBytes(uint8_t* out, const uint8_t* in, int32_t n) {
+  const __m512i iota = Iota();
+  for (int32_t i = 0; i < n; i += 32) {
+    const int32_t count = n - i < 32 ? n - i : 32;
+    const __mmask32 lanes = Lanes(count);
+    const __m512i v = _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(lanes, in + n - i - count));
+    const __m512i r = _mm512_permutexvar_epi16(Reversal(count, iota), v);
+    _mm256_mask_storeu_epi8(out + i, lanes, _mm512_cvtepi16_epi8(r));
+  }
+}
+
+}  // namespace
+
+void mirror_16_avx512(const MirrorJob& job) {
+  ForEachMirroredRow(job, MirrorWords, MirrorBytes);
+}
+
 }  // namespace blit

@@ -82,6 +82,16 @@ constexpr RowsKernelEntry kFillRows[] = {
 };
 const char* activeFillRowsName = nullptr;
 
+constexpr MirrorKernelEntry kMirror[] = {
+#ifndef __EMSCRIPTEN__
+    {"mirror_16_avx512", Isa::Avx512, mirror_16_avx512},
+    {"mirror_16_avx2", Isa::Avx2, mirror_16_avx2},
+#endif
+    {"mirror_16_sse2", Isa::Sse2, mirror_16_sse2},
+    {"mirror_16_scalar", Isa::None, mirror_16_scalar},
+};
+const char* activeMirrorName = nullptr;
+
 template <size_t N>
 constexpr KernelList ListOf(const KernelEntry (&entries)[N]) {
   return {entries, static_cast<int>(N)};
@@ -115,7 +125,17 @@ const RowsKernelEntry& ChooseRows(bool fast) {
   return kFillRows[sizeof kFillRows / sizeof kFillRows[0] - 1];
 }
 
+const MirrorKernelEntry& ChooseMirror(bool fast) {
+  for (const MirrorKernelEntry& entry : kMirror) {
+    if (entry.requires_ == Isa::None || (fast && CpuHas(entry.requires_))) return entry;
+  }
+  return kMirror[sizeof kMirror / sizeof kMirror[0] - 1];
+}
+
 void Select(bool fast) {
+  const MirrorKernelEntry& mirror = ChooseMirror(fast);
+  activeMirror = mirror.run;
+  activeMirrorName = mirror.name;
   const RowsKernelEntry& fillRows = ChooseRows(fast);
   activeFillRows = fillRows.run;
   activeFillRowsName = fillRows.name;
@@ -175,6 +195,10 @@ void FirstFillRows(const RowsJob& job) {
   SelectOnce();
   activeFillRows(job);
 }
+void FirstMirror(const MirrorJob& job) {
+  SelectOnce();
+  activeMirror(job);
+}
 
 }  // namespace
 
@@ -186,6 +210,17 @@ Active active = {FirstPlain, FirstMasked, FirstAlpha,    FirstAdditive,
                  FirstFill,  FirstBlend,  FirstCoverage, FirstGlyph};
 
 RowsKernel activeFillRows = FirstFillRows;
+
+MirrorKernel activeMirror = FirstMirror;
+
+MirrorKernelList MirrorKernels() {
+  return {kMirror, static_cast<int>(sizeof kMirror / sizeof kMirror[0])};
+}
+
+const char* ActiveMirrorKernel() {
+  SelectOnce();
+  return activeMirrorName;
+}
 
 RowsKernelList FillRowsKernels() {
   return {kFillRows, static_cast<int>(sizeof kFillRows / sizeof kFillRows[0])};

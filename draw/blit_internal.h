@@ -98,6 +98,39 @@ RowsKernelList FillRowsKernels();
 extern RowsKernel activeFillRows;
 const char* ActiveFillRowsKernel();
 
+// Rows mirrored left to right into a row buffer, as a sprite flipped across
+// is drawn: row r (0 <= r < h) of `out` (stride w) holds the w pixels from
+// src + r * srcStride in reverse order, and so do the alpha bytes when
+// `alpha` is not null (into `outAlpha`, stride w). srcStride may be negative
+// (rows taken upwards). `out` does not overlap the source.
+struct MirrorJob {
+  uint16_t* out;
+  uint8_t* outAlpha;
+  const uint16_t* src;
+  const uint8_t* alpha;
+  ptrdiff_t srcStride;
+  int32_t w;
+  int32_t h;
+};
+
+using MirrorKernel = void (*)(const MirrorJob& job);
+
+struct MirrorKernelEntry {
+  const char* name;
+  Isa requires_;
+  MirrorKernel run;
+};
+
+struct MirrorKernelList {
+  const MirrorKernelEntry* entries;
+  int count;
+};
+MirrorKernelList MirrorKernels();
+
+// The mirror kernel in use, chosen with the others (`active`).
+extern MirrorKernel activeMirror;
+const char* ActiveMirrorKernel();
+
 // ---- step tables of alpha images: made when an image is prepared for alpha
 // drawing, so that the kernels need not look at the alpha of a step to learn
 // whether it draws nothing, copies or mixes.
@@ -195,6 +228,28 @@ static inline void ForEachSolidRow(const RowsJob& job, Row row) {
   }
 }
 
+// The first n pixels (or bytes) of `in` into `out` in reverse order: the
+// scalar form and the tail of the SIMD forms of the mirror kernels.
+template <typename T>
+static inline void MirrorRun(T* out, const T* in, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) out[i] = in[n - 1 - i];
+}
+
+// Runs words(out, in, w) for each row of a mirror job and, when it has
+// alpha, bytes(outAlpha, alpha, w).
+template <typename Words, typename Bytes>
+static inline void ForEachMirroredRow(const MirrorJob& job, Words words, Bytes bytes) {
+  const int32_t w = job.w;
+  const ptrdiff_t stride = job.srcStride;
+  uint16_t* out = job.out;
+  const uint16_t* src = job.src;
+  for (int32_t r = 0; r < job.h; ++r, out += w, src += stride) words(out, src, w);
+  if (job.alpha == nullptr) return;
+  uint8_t* outAlpha = job.outAlpha;
+  const uint8_t* alpha = job.alpha;
+  for (int32_t r = 0; r < job.h; ++r, outAlpha += w, alpha += stride) bytes(outAlpha, alpha, w);
+}
+
 static inline uint16_t MixPixel(uint16_t d, uint16_t colour, uint32_t level, const Job& job) {
   const uint16_t rest = static_cast<uint16_t>(d & ~(job.redMask | job.greenMask | job.blueMask));
   return static_cast<uint16_t>(rest | MixChannel(d, colour, level, job.redMask) |
@@ -225,6 +280,11 @@ void fill_rows_16_scalar(const RowsJob& job);
 void fill_rows_16_sse2(const RowsJob& job);
 void fill_rows_16_avx2(const RowsJob& job);
 void fill_rows_16_avx512(const RowsJob& job);
+
+void mirror_16_scalar(const MirrorJob& job);
+void mirror_16_sse2(const MirrorJob& job);
+void mirror_16_avx2(const MirrorJob& job);
+void mirror_16_avx512(const MirrorJob& job);
 
 void plain_16_sse2(const Job& job);
 void masked_16_sse2(const Job& job);

@@ -74,6 +74,10 @@ void coverage_16_scalar(const Job& job) {
   }
 }
 
+void mirror_16_scalar(const MirrorJob& job) {
+  ForEachMirroredRow(job, MirrorRun<uint16_t>, MirrorRun<uint8_t>);
+}
+
 void BuildAlphaSteps(const uint8_t* alpha, int32_t w, int32_t h, uint8_t* kinds) {
   const int32_t steps = w / kStepPixels;
   for (int32_t y = 0; y < h; ++y) {

@@ -301,4 +301,42 @@ void coverage_16_sse2(const Job& job) {
   }
 }
 
+// ---- mirrored rows
+
+namespace {
+
+// Eight words in reverse order.
+inline __m128i ReverseWords(__m128i v) {
+  v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0x1B), 0x1B);
+  return _mm_shuffle_epi32(v, 0x4E);
+}
+
+// Sixteen bytes in reverse order: the two bytes of each word swapped, then
+// the words reversed.
+inline __m128i ReverseBytes(__m128i v) {
+  return ReverseWords(_mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)));
+}
+
+// Whole steps from the front of `out`; the last one overlaps the one before
+// it rather than leaving a tail, which is safe as `out` is not the source.
+void MirrorWords(uint16_t* out, const uint16_t* in, int32_t n) {
+  if (n < 8) return MirrorRun(out, in, n);
+  for (int32_t i = 0; i + 8 < n; i += 8) Store8(out + i, ReverseWords(Load8(in + n - i - 8)));
+  Store8(out + n - 8, ReverseWords(Load8(in)));
+}
+
+void MirrorBytes(uint8_t* out, const uint8_t* in, int32_t n) {
+  if (n < 16) return MirrorRun(out, in, n);
+  auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  auto store = [](uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+  for (int32_t i = 0; i + 16 < n; i += 16) store(out + i, ReverseBytes(load(in + n - i - 16)));
+  store(out + n - 16, ReverseBytes(load(in)));
+}
+
+}  // namespace
+
+void mirror_16_sse2(const MirrorJob& job) {
+  ForEachMirroredRow(job, MirrorWords, MirrorBytes);
+}
+
 }  // namespace blit

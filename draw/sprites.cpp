@@ -159,7 +159,7 @@ void DrawRows(const DrawTarget& t, const Bounds& b, int64_t x, int64_t y, const 
 
 // Mirrored left-right or scaled across, not turned: the visible rows are
 // gathered into the row buffer, as many at a time as fit a block, through a
-// column table (or reversed as they stand when only mirrored), and each block
+// column table (or by the mirror kernel when only mirrored), and each block
 // goes to the kernel in one job.
 void DrawGathered(const DrawTarget& t, const Bounds& b, int64_t x, int64_t y, const Image& image,
                   const Geometry& g, bool flipX, bool flipY) {
@@ -209,19 +209,18 @@ void DrawGathered(const DrawTarget& t, const Bounds& b, int64_t x, int64_t y, co
       lastSource = source;
       lastOut = out;
       lastOutAlpha = outAlpha;
-      const uint16_t* in = pixels + source;
       if (mirrorOnly) {
-        for (size_t i = 0; i < n; ++i) out[i] = in[firstColumn - static_cast<int64_t>(i)];
-      } else {
-        for (size_t i = 0; i < n; ++i) out[i] = in[columns[i]];
+        // Columns firstColumn down to firstColumn - n + 1, reversed.
+        const int64_t from = source + firstColumn - static_cast<int64_t>(n) + 1;
+        blit::activeMirror({out, outAlpha, pixels + from, alpha ? image.alpha + from : nullptr, 0,
+                            static_cast<int32_t>(n), 1});
+        continue;
       }
+      const uint16_t* in = pixels + source;
+      for (size_t i = 0; i < n; ++i) out[i] = in[columns[i]];
       if (!alpha) continue;
       const uint8_t* inAlpha = image.alpha + source;
-      if (mirrorOnly) {
-        for (size_t i = 0; i < n; ++i) outAlpha[i] = inAlpha[firstColumn - static_cast<int64_t>(i)];
-      } else {
-        for (size_t i = 0; i < n; ++i) outAlpha[i] = inAlpha[columns[i]];
-      }
+      for (size_t i = 0; i < n; ++i) outAlpha[i] = inAlpha[columns[i]];
     }
     job.dst = t.pixels + r0 * t.stride + left;
     job.h = static_cast<int32_t>(r1 - r0 + 1);
@@ -337,39 +336,57 @@ inline bool Drawable(const Image& image) {
   return true;
 }
 
-// The straight case, a frame of a sheet as it stands (not flipped, turned or
-// given a size): the source rectangle, cut to the image and clipped, goes to
-// the mode's kernel as one job, with no more work than DrawPlain and the
-// others do for a whole image.
-inline bool IsStraight(const SpriteDraw& how) {
-  // width & height is -1 (all bits set) only when both are.
-  return how.angle == 0.0f && !(how.flipX | how.flipY) && (how.width & how.height) == -1 &&
-         how.sw >= -1 && how.sh >= -1;
+// A frame as it stands (not turned or given a size), cut to the image and
+// clipped: the visible rectangle on the target and where its source starts.
+struct Standing {
+  int64_t left, top, right, bottom;  // on the target, inclusive
+  int64_t sx, sy, sw, sh;            // the source rectangle cut to the image
+};
+
+// False when nothing is left to draw.
+inline bool Stand(const DrawTarget& t, int32_t x, int32_t y, const Image& image,
+                  const SpriteDraw& how, Standing& s) {
+  // The source rectangle cut to the image, in 64 bits (sx + sw may pass 2^31).
+  s.sx = how.sx > 0 ? how.sx : 0;
+  s.sy = how.sy > 0 ? how.sy : 0;
+  const int64_t sx1 = how.sw == -1 ? image.width : std::min<int64_t>(int64_t{how.sx} + how.sw, image.width);
+  const int64_t sy1 = how.sh == -1 ? image.height : std::min<int64_t>(int64_t{how.sy} + how.sh, image.height);
+  s.sw = sx1 - s.sx;
+  s.sh = sy1 - s.sy;
+  // Where the clip rectangle cut down to the target and the drawn rectangle
+  // (x, y) + (sw, sh) overlap; empty cuts leave nothing.
+  const Bounds b = WritableBounds(t);
+  s.left = std::max<int64_t>(x, b.left);
+  s.top = std::max<int64_t>(y, b.top);
+  s.right = std::min<int64_t>(x + s.sw - 1, b.right);
+  s.bottom = std::min<int64_t>(y + s.sh - 1, b.bottom);
+  return s.left <= s.right && s.top <= s.bottom;
 }
 
+// Not turned and not given a size (width and height -1: width & height is
+// all bits set only when both are), with a source size that is not refused.
+inline bool IsStanding(const SpriteDraw& how) {
+  return how.angle == 0.0f && (how.width & how.height) == -1 && how.sw >= -1 && how.sh >= -1;
+}
+
+// The straight case, a frame of a sheet as it stands and not flipped: the
+// source rectangle, cut to the image and clipped, goes to the mode's kernel
+// as one job, with no more work than DrawPlain and the others do for a whole
+// image.
 inline bool SpriteStraight(const DrawTarget& t, int32_t x, int32_t y, const Image& image,
                            const SpriteDraw& how) {
   if (!std::isfinite(how.pivotX) || !std::isfinite(how.pivotY) || !Drawable(image)) return false;
-  // The source rectangle cut to the image, in 64 bits (sx + sw may pass 2^31).
-  const int64_t sx = how.sx > 0 ? how.sx : 0, sy = how.sy > 0 ? how.sy : 0;
-  const int64_t sx1 = how.sw == -1 ? image.width : std::min<int64_t>(int64_t{how.sx} + how.sw, image.width);
-  const int64_t sy1 = how.sh == -1 ? image.height : std::min<int64_t>(int64_t{how.sy} + how.sh, image.height);
-  // Where the clip rectangle cut down to the target and the drawn rectangle
-  // (x, y) + (sx1 - sx, sy1 - sy) overlap; empty cuts leave nothing.
-  const Bounds b = WritableBounds(t);
-  const int64_t left = std::max<int64_t>(x, b.left), top = std::max<int64_t>(y, b.top);
-  const int64_t right = std::min<int64_t>(x + (sx1 - sx) - 1, b.right);
-  const int64_t bottom = std::min<int64_t>(y + (sy1 - sy) - 1, b.bottom);
-  if (left > right || top > bottom) return true;
-  const int64_t offset = (sy + (top - y)) * image.width + sx + (left - x);
+  Standing s;
+  if (!Stand(t, x, y, image, how, s)) return true;
+  const int64_t offset = (s.sy + (s.top - y)) * image.width + s.sx + (s.left - x);
   blit::Job job;
-  job.dst = t.pixels + top * t.stride + left;
+  job.dst = t.pixels + s.top * t.stride + s.left;
   job.src = reinterpret_cast<const uint16_t*>(image.pixels) + offset;
   job.alpha = UsesAlpha(image.purpose) ? image.alpha + offset : nullptr;
   job.dstStride = t.stride;
   job.srcStride = image.width;
-  job.w = static_cast<int32_t>(right - left + 1);
-  job.h = static_cast<int32_t>(bottom - top + 1);
+  job.w = static_cast<int32_t>(s.right - s.left + 1);
+  job.h = static_cast<int32_t>(s.bottom - s.top + 1);
   job.redMask = t.redMask;
   job.greenMask = t.greenMask;
   job.blueMask = t.blueMask;
@@ -379,10 +396,61 @@ inline bool SpriteStraight(const DrawTarget& t, int32_t x, int32_t y, const Imag
   return true;
 }
 
+// A frame as it stands, flipped across (and perhaps upside down): the
+// visible rows are mirrored into the row buffer by the mirror kernel, as
+// many at a time as fit a block, and each block goes to the mode's kernel in
+// one job.
+[[gnu::noinline]] bool SpriteMirrored(const DrawTarget& t, int32_t x, int32_t y,
+                                      const Image& image, const SpriteDraw& how) {
+  if (!std::isfinite(how.pivotX) || !std::isfinite(how.pivotY) || !Drawable(image)) return false;
+  Standing s;
+  if (!Stand(t, x, y, image, how, s)) return true;
+  // Drawn column i shows source column sx + sw - 1 - i, so the visible
+  // columns read, reversed, the source from this column on.
+  const int64_t firstColumn = s.sx + s.sw - 1 - (s.right - x);
+  // Drawn row j shows source row sy + j, or sy + sh - 1 - j upside down.
+  const int64_t firstRow = how.flipY ? s.sy + s.sh - 1 - (s.top - y) : s.sy + (s.top - y);
+  const ptrdiff_t rowStep = how.flipY ? -ptrdiff_t{image.width} : ptrdiff_t{image.width};
+  const int32_t n = static_cast<int32_t>(s.right - s.left + 1);
+  const int64_t rows = s.bottom - s.top + 1;
+  constexpr int64_t kBlock = 16384;  // pixels mirrored per job
+  const int64_t rowsPerBlock = std::max<int64_t>(1, kBlock / n);
+  RowBuffer& buffer = Scratch();
+  buffer.Fit(static_cast<size_t>(n) * static_cast<size_t>(std::min(rowsPerBlock, rows)));
+  const bool alpha = UsesAlpha(image.purpose);
+  blit::MirrorJob mirror;
+  mirror.out = buffer.pixels.data();
+  mirror.outAlpha = buffer.alpha.data();
+  mirror.srcStride = rowStep;
+  mirror.w = n;
+  blit::Job job = BaseJob(t);
+  job.w = n;
+  job.src = buffer.pixels.data();
+  job.alpha = alpha ? buffer.alpha.data() : nullptr;
+  job.srcStride = n;
+  const blit::Kernel kernel = KernelFor(image.purpose);
+  const auto* pixels = reinterpret_cast<const uint16_t*>(image.pixels);
+  for (int64_t done = 0; done < rows; done += rowsPerBlock) {
+    const int64_t offset = firstRow * image.width + done * rowStep + firstColumn;
+    mirror.src = pixels + offset;
+    mirror.alpha = alpha ? image.alpha + offset : nullptr;
+    mirror.h = static_cast<int32_t>(std::min(rowsPerBlock, rows - done));
+    blit::activeMirror(mirror);
+    job.dst = t.pixels + (s.top + done) * t.stride + s.left;
+    job.h = mirror.h;
+    kernel(job);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool Sprite(const DrawTarget& t, int32_t x, int32_t y, const Image& image, const SpriteDraw& how) {
-  return IsStraight(how) ? SpriteStraight(t, x, y, image, how) : SpriteReshaped(t, x, y, image, how);
+  if (IsStanding(how)) {
+    if (!(how.flipX | how.flipY)) return SpriteStraight(t, x, y, image, how);
+    if (how.flipX) return SpriteMirrored(t, x, y, image, how);
+  }
+  return SpriteReshaped(t, x, y, image, how);
 }
 
 }  // namespace draw

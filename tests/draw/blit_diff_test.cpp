@@ -285,6 +285,48 @@ TEST(BlitKernels, FillRowsMatchesScalar) {
   }
 }
 
+// The mirror kernel of flipped sprites: every row length from 1 to 200,
+// rows taken downwards and upwards, from any start address, words and
+// alpha bytes, into a buffer with a guard after it; the whole buffer must
+// match, so a store past the rows or a misplaced element shows.
+TEST(BlitKernels, MirrorMatchesScalar) {
+  const blit::MirrorKernelList list = blit::MirrorKernels();
+  const blit::MirrorKernelEntry& scalar = list.entries[list.count - 1];
+  ASSERT_EQ(scalar.requires_, blit::Isa::None);
+  for (int k = 0; k + 1 < list.count; ++k) {
+    const blit::MirrorKernelEntry& entry = list.entries[k];
+    if (!blit::CpuHas(entry.requires_)) {
+      std::printf("%s: not supported by this processor, skipped\n", entry.name);
+      continue;
+    }
+    SCOPED_TRACE(entry.name);
+    SeededRandom random(1225);
+    for (int32_t w = 1; w <= 200; ++w) {
+      const int32_t h = random.Int(1, 3);
+      const int32_t stride = w + random.Int(0, 40), start = random.Int(0, 31);
+      std::vector<uint16_t> words(static_cast<size_t>(stride) * h + start);
+      std::vector<uint8_t> alpha(words.size());
+      for (auto& v : words) v = RandomWord(random);
+      for (auto& a : alpha) a = RandomAlpha(random);
+      const bool upwards = random.Int(0, 1) == 1;
+      const size_t first = start + (upwards ? static_cast<size_t>(stride) * (h - 1) : 0);
+      const size_t out = static_cast<size_t>(w) * h + 64;
+      std::vector<uint16_t> gotWords(out, 0x5A5A), wantWords(out, 0x5A5A);
+      std::vector<uint8_t> gotAlpha(out, 0x5A), wantAlpha(out, 0x5A);
+      const bool withAlpha = w % 3 != 0;
+      blit::MirrorJob job{nullptr, nullptr, words.data() + first, withAlpha ? alpha.data() + first : nullptr,
+                          upwards ? -stride : stride, w, h};
+      job.out = wantWords.data(), job.outAlpha = wantAlpha.data();
+      scalar.run(job);
+      job.out = gotWords.data(), job.outAlpha = gotAlpha.data();
+      entry.run(job);
+      ASSERT_EQ(gotWords, wantWords) << "width " << w << " rows " << h;
+      ASSERT_EQ(gotAlpha, wantAlpha) << "width " << w << " rows " << h;
+      ASSERT_EQ(wantWords[0], words[first + w - 1]);  // the reference reverses
+    }
+  }
+}
+
 TEST(BlitKernels, SwitchAndEnvironmentTurnTheFastPathsOff) {
   SetBlitFastPaths(false);
   EXPECT_STREQ(ActivePlainKernel(), "plain_16_scalar");
@@ -296,8 +338,10 @@ TEST(BlitKernels, SwitchAndEnvironmentTurnTheFastPathsOff) {
   EXPECT_STREQ(ActiveCoverageKernel(), "coverage_16_scalar");
   EXPECT_STREQ(ActiveGlyphKernel(), "glyph_16_scalar");
   EXPECT_STREQ(blit::ActiveFillRowsKernel(), "fill_rows_16_scalar");
+  EXPECT_STREQ(blit::ActiveMirrorKernel(), "mirror_16_scalar");
   SetBlitFastPaths(true);
   EXPECT_STRNE(blit::ActiveFillRowsKernel(), "fill_rows_16_scalar");
+  EXPECT_STRNE(blit::ActiveMirrorKernel(), "mirror_16_scalar");
   EXPECT_STRNE(ActiveBlendKernel(), "blend_16_scalar");
   if (blit::CpuHas(blit::Isa::Avx512)) {
     EXPECT_STREQ(ActiveAlphaKernel(), "alpha_16_avx512");

@@ -88,6 +88,7 @@ class Sprites : public draw_testing::ScreenTest {
     EXPECT_EQ(routine(x, y, &image), 1);
     return Pixels();
   }
+  void CompareStandingWithSized(uint32_t seed, bool flipped);
   std::vector<uint16_t> background;
 };
 
@@ -257,12 +258,12 @@ TEST_F(Sprites, ClipRectanglesCutThemAnywhere) {
   }
 }
 
-// A frame drawn as it stands (the straight path) against the same frame
-// given its own size, cut to the image, which takes the general path: source
-// rectangles reaching past any edge of the image, empty ones, positions and
-// clip rectangles anywhere.
-TEST_F(Sprites, FramesAsTheyStandMatchFramesGivenTheirOwnSize) {
-  SeededRandom random(23);
+// A frame drawn as it stands (the straight path, or the mirrored one when
+// flipped across) against the same frame given its own size, cut to the
+// image, which takes the general path: source rectangles reaching past any
+// edge of the image, empty ones, positions and clip rectangles anywhere.
+void Sprites::CompareStandingWithSized(uint32_t seed, bool flipped) {
+  SeededRandom random(seed);
   for (int trial = 0; trial < 200; ++trial) {
     Image image(random.Int(1, 40), random.Int(1, 40), IMAGE_16 | IMAGE_ALPHA);
     Randomize(image, kPurposes[trial % 4], random);
@@ -270,6 +271,7 @@ TEST_F(Sprites, FramesAsTheyStandMatchFramesGivenTheirOwnSize) {
     straight.sx = random.Int(-10, 45), straight.sy = random.Int(-10, 45);
     straight.sw = random.Int(0, 3) == 0 ? -1 : random.Int(0, 50);
     straight.sh = random.Int(0, 3) == 0 ? -1 : random.Int(0, 50);
+    if (flipped) straight.flipX = true, straight.flipY = trial % 2 == 1;
     auto cut = [](int from, int size, int edge) {
       const int end = size == -1 ? edge : std::min(from + size, edge);
       return std::max(end - std::max(from, 0), 0);
@@ -282,11 +284,21 @@ TEST_F(Sprites, FramesAsTheyStandMatchFramesGivenTheirOwnSize) {
     Zorvo.SetClip(l, t, random.Int(l - 2, 125), random.Int(t - 2, 95));
     ASSERT_EQ(AfterSprite(x, y, image, straight), AfterSprite(x, y, image, sized)) << "trial " << trial;
   }
+}
+
+TEST_F(Sprites, FramesAsTheyStandMatchFramesGivenTheirOwnSize) {
+  CompareStandingWithSized(23, false);
   Image image(8, 8, IMAGE_16);
   image.purpose = DRAW_PLAIN;
   SpriteDraw bad;
   bad.sw = -2;
   EXPECT_FALSE(draw::Sprite(Zorvo.Target(), 0, 0, image, bad));
+  bad.flipX = true;
+  EXPECT_FALSE(draw::Sprite(Zorvo.Target(), 0, 0, image, bad));
+}
+
+TEST_F(Sprites, FlippedFramesAsTheyStandMatchFramesGivenTheirOwnSize) {
+  CompareStandingWithSized(29, true);
 }
 
 TEST_F(Sprites, RefuseUnpreparedImagesAndBadSizes) {

@@ -471,6 +471,47 @@ test("BasePath is the page's root and PrefPath keeps its files across a reload",
   await page.close();
 });
 
+test("a Font opened from a TrueType file in the page's files draws its own glyphs, as measured", async () => {
+  const { page, console: lines } = await open("tests/text_probe");
+  assert.equal(await status(page), "running", lines.join("\n"));
+  await consoleLine(lines, "text_probe: opened 1, missing file 0");
+  // The browser loads the face on its own time: the probe reports once its
+  // DrawText has drawn (polled, up to 20 s).
+  const find = (prefix) => lines.find((l) => l.startsWith(prefix));
+  for (let i = 0; i < 400 && !find("text_probe: measured"); ++i) {
+    await new Promise((done) => setTimeout(done, 50));
+  }
+  const measured = find("text_probe: measured");
+  assert.ok(measured, lines.join("\n"));
+  const numbers = (line) => line.match(/\d+/g).map(Number);
+  const [w, h, x, y, plainW, plainH, plainDrawn, differ] = numbers(measured);
+  const [lit, x0, y0, x1, y1] = numbers(find("text_probe: font lit"));
+  const [plainLit] = numbers(find("text_probe: default lit"));
+  // The measured box holds every pixel lit, and the ink reaches across it.
+  assert.ok(lit > 300 && plainLit > 300 && plainDrawn === 1, lines.join("\n"));
+  assert.ok(x0 >= x && y0 >= y && x1 < x + w && y1 < y + h, `${measured}; ${x0},${y0}-${x1},${y1}`);
+  assert.ok(x1 >= x + w - 1 - 4, `ink ends at ${x1}, the box at ${x + w - 1}`);
+  assert.ok(h >= 21 && h <= 29 && plainH >= 21 && plainH <= 29, measured);
+  // Another font: other pixels, and another width for the same line.
+  assert.ok(differ > lit / 4, measured);
+  assert.notEqual(w, plainW, measured);
+  // The screen shows what the font lit, pixel for pixel.
+  await frames(page, 3);
+  const shot = await canvasPixels(page);
+  let shown = 0, sx0 = shot.width, sy0 = shot.height, sx1 = -1, sy1 = -1;
+  for (let py = 0; py < shot.height; ++py) {
+    for (let px = 0; px < shot.width; ++px) {
+      const [r, g, b] = rgbAt(shot, px, py);
+      if ((r | g | b) === 0) continue;
+      ++shown, sx0 = Math.min(sx0, px), sy0 = Math.min(sy0, py), sx1 = Math.max(sx1, px), sy1 = Math.max(sy1, py);
+    }
+  }
+  assert.deepEqual([shown, sx0, sy0, sx1, sy1], [lit, x0, y0, x1, y1]);
+  await page.keyboard.press("Escape");
+  assert.equal(await exitStatus(page), "exit 0");
+  await page.close();
+});
+
 test("a one-finger touch is the left mouse button where the finger is", async () => {
   const { page, console: lines } = await open("input_echo", { hasTouch: true });
   assert.equal(await status(page), "running", lines.join("\n"));
