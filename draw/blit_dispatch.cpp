@@ -92,8 +92,8 @@ constexpr MirrorKernelEntry kMirror[] = {
 };
 const char* activeMirrorName = nullptr;
 
-template <size_t N>
-constexpr KernelList ListOf(const KernelEntry (&entries)[N]) {
+template <typename Run, size_t N>
+constexpr TableList<Run> ListOf(const TableEntry<Run> (&entries)[N]) {
   return {entries, static_cast<int>(N)};
 }
 
@@ -110,33 +110,20 @@ struct ActiveNames {
 };
 ActiveNames activeNames = {};
 
-const KernelEntry& Choose(KernelList list, bool fast) {
+template <typename Run>
+const TableEntry<Run>& Choose(TableList<Run> list, bool fast) {
   for (int i = 0; i < list.count; ++i) {
-    const KernelEntry& entry = list.entries[i];
+    const TableEntry<Run>& entry = list.entries[i];
     if (entry.requires_ == Isa::None || (fast && CpuHas(entry.requires_))) return entry;
   }
   return list.entries[list.count - 1];
 }
 
-const RowsKernelEntry& ChooseRows(bool fast) {
-  for (const RowsKernelEntry& entry : kFillRows) {
-    if (entry.requires_ == Isa::None || (fast && CpuHas(entry.requires_))) return entry;
-  }
-  return kFillRows[sizeof kFillRows / sizeof kFillRows[0] - 1];
-}
-
-const MirrorKernelEntry& ChooseMirror(bool fast) {
-  for (const MirrorKernelEntry& entry : kMirror) {
-    if (entry.requires_ == Isa::None || (fast && CpuHas(entry.requires_))) return entry;
-  }
-  return kMirror[sizeof kMirror / sizeof kMirror[0] - 1];
-}
-
 void Select(bool fast) {
-  const MirrorKernelEntry& mirror = ChooseMirror(fast);
+  const MirrorKernelEntry& mirror = Choose(ListOf(kMirror), fast);
   activeMirror = mirror.run;
   activeMirrorName = mirror.name;
-  const RowsKernelEntry& fillRows = ChooseRows(fast);
+  const RowsKernelEntry& fillRows = Choose(ListOf(kFillRows), fast);
   activeFillRows = fillRows.run;
   activeFillRowsName = fillRows.name;
   const KernelEntry& plain = Choose(ListOf(kPlain), fast);
@@ -214,7 +201,7 @@ RowsKernel activeFillRows = FirstFillRows;
 MirrorKernel activeMirror = FirstMirror;
 
 MirrorKernelList MirrorKernels() {
-  return {kMirror, static_cast<int>(sizeof kMirror / sizeof kMirror[0])};
+  return ListOf(kMirror);
 }
 
 const char* ActiveMirrorKernel() {
@@ -223,7 +210,7 @@ const char* ActiveMirrorKernel() {
 }
 
 RowsKernelList FillRowsKernels() {
-  return {kFillRows, static_cast<int>(sizeof kFillRows / sizeof kFillRows[0])};
+  return ListOf(kFillRows);
 }
 
 const char* ActiveFillRowsKernel() {

@@ -49,17 +49,23 @@ using Kernel = void (*)(const Job& job);
 
 enum class Isa { None, Sse2, Avx2, Avx512 };  // Avx512: F, BW and VL
 
-struct KernelEntry {
+// A fast-path table's entry and list, for each kind of kernel: the list of
+// a routine runs from the fastest form to the scalar one, last; `count`
+// entries.
+template <typename Run>
+struct TableEntry {
   const char* name;
   Isa requires_;
-  Kernel run;
+  Run run;
 };
-
-// The kernel list of each routine, scalar last; `count` entries.
-struct KernelList {
-  const KernelEntry* entries;
+template <typename Run>
+struct TableList {
+  const TableEntry<Run>* entries;
   int count;
 };
+
+using KernelEntry = TableEntry<Kernel>;
+using KernelList = TableList<Kernel>;
 KernelList PlainKernels();
 KernelList MaskedKernels();
 KernelList AlphaKernels();
@@ -82,16 +88,8 @@ struct RowsJob {
 
 using RowsKernel = void (*)(const RowsJob& job);
 
-struct RowsKernelEntry {
-  const char* name;
-  Isa requires_;
-  RowsKernel run;
-};
-
-struct RowsKernelList {
-  const RowsKernelEntry* entries;
-  int count;
-};
+using RowsKernelEntry = TableEntry<RowsKernel>;
+using RowsKernelList = TableList<RowsKernel>;
 RowsKernelList FillRowsKernels();
 
 // The rows kernel in use, chosen with the others (`active`).
@@ -115,16 +113,8 @@ struct MirrorJob {
 
 using MirrorKernel = void (*)(const MirrorJob& job);
 
-struct MirrorKernelEntry {
-  const char* name;
-  Isa requires_;
-  MirrorKernel run;
-};
-
-struct MirrorKernelList {
-  const MirrorKernelEntry* entries;
-  int count;
-};
+using MirrorKernelEntry = TableEntry<MirrorKernel>;
+using MirrorKernelList = TableList<MirrorKernel>;
 MirrorKernelList MirrorKernels();
 
 // The mirror kernel in use, chosen with the others (`active`).
