@@ -119,11 +119,7 @@ std::string DesktopDiffers(const Picture& picture) {
 class SdlDesktopCopyTest : public testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_RENDER_DRIVER", "software", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    debugLog.Open("/dev/null");
-    Zorvo.showCommand = SW_SHOWNORMAL;
+    UseOffscreenSdl();
     ASSERT_TRUE(Zorvo.Initialize(0, kWidth, kHeight));
     w_ = sdl::Find(Zorvo.window);
     ASSERT_TRUE(w_ != nullptr && w_->window != nullptr && w_->useSurface);

@@ -31,13 +31,9 @@ void NextFrame() {
 class SdlInputTest : public testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_RENDER_DRIVER", "software", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    UseOffscreenSdl();
     // The off-screen window may never hold the input focus.
     setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
-    debugLog.Open("/dev/null");
-    Zorvo.showCommand = SW_SHOWNORMAL;
     ASSERT_TRUE(Zorvo.Initialize(0, 320, 200));
     sdl::SdlWindow* w = sdl::Find(Zorvo.window);
     ASSERT_TRUE(w != nullptr && w->window != nullptr);

@@ -67,11 +67,7 @@ uint32_t Expected(int x, int y) {
 class SdlScaledTest : public testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_RENDER_DRIVER", "software", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    debugLog.Open("/dev/null");
-    Zorvo.showCommand = SW_SHOWNORMAL;
+    UseOffscreenSdl();
   }
 };
 
