@@ -221,21 +221,23 @@ __attribute__((noinline)) void PlainRows(const Job& job) {
 }  // namespace
 
 void plain_16_avx2(const Job& job) {
+  // Narrow sprites of whole steps (16, 32 or 64 pixels wide) get a row copy
+  // without a loop inside it, which is most of a small sprite's cost; 32
+  // pixels, the common sprite width, is looked for first (rows that follow
+  // each other copy the same way). The other widths and the block copy are
+  // out of line, so that these paths need no stack frame.
   const int32_t w = job.w;
+  if (w == 32) {
+    CopyWholeSteps<2>(job.dst, job.src, job.h, job.dstStride, job.srcStride);
+    return;
+  }
   if (w == job.dstStride && w == job.srcStride) {
     PlainBlock(job);
     return;
   }
-  // Narrow sprites of whole steps (16, 32 or 64 pixels wide) get a row copy
-  // without a loop inside it, which is most of a small sprite's cost; the
-  // other widths and the block copy are out of line, so that these paths
-  // need no stack frame.
   switch (w) {
     case 16:
       CopyWholeSteps<1>(job.dst, job.src, job.h, job.dstStride, job.srcStride);
-      return;
-    case 32:
-      CopyWholeSteps<2>(job.dst, job.src, job.h, job.dstStride, job.srcStride);
       return;
     case 64:
       CopyWholeSteps<4>(job.dst, job.src, job.h, job.dstStride, job.srcStride);
