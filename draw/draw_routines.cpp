@@ -69,6 +69,22 @@ constexpr const char* kImageRoutineNames[4] = {"DrawPlain", "DrawMasked", "DrawA
 
 enum class Planes { Pixels, PixelsAndAlpha };
 
+// A kernel's job of h rows of w pixels from `src` (srcStride words a row, and
+// `alpha` with the same stride, or null) to `dst` on the back buffer.
+inline void SetJob(blit::Job& job, uint16_t* dst, const uint16_t* src, const uint8_t* alpha,
+                   int32_t srcStride, int32_t w, int32_t h) {
+  job.dst = dst;
+  job.src = src;
+  job.alpha = alpha;
+  job.dstStride = Zorvo.width;
+  job.srcStride = srcStride;
+  job.w = w;
+  job.h = h;
+  job.redMask = static_cast<uint16_t>(RedMask);
+  job.greenMask = static_cast<uint16_t>(GreenMask);
+  job.blueMask = static_cast<uint16_t>(BlueMask);
+}
+
 // Checks the image and clips it; false when there is nothing to draw. Sets
 // `result` to what the routine returns.
 inline bool BeginDraw(Image* image, uint8_t purpose, Planes planes, blit::Job& job, int32_t& result,
@@ -89,16 +105,10 @@ inline bool BeginDraw(Image* image, uint8_t purpose, Planes planes, blit::Job& j
   }
   Visible v;
   if (!ClipToScreen(x, y, *image, v)) return false;
-  job.dst = reinterpret_cast<uint16_t*>(Zorvo.screen) + v.destOffset;
-  job.src = reinterpret_cast<const uint16_t*>(image->pixels) + v.srcOffset;
-  job.alpha = planes == Planes::PixelsAndAlpha ? image->alpha + v.srcOffset : nullptr;
-  job.dstStride = Zorvo.width;
-  job.srcStride = image->width;
-  job.w = v.width;
-  job.h = v.height;
-  job.redMask = static_cast<uint16_t>(RedMask);
-  job.greenMask = static_cast<uint16_t>(GreenMask);
-  job.blueMask = static_cast<uint16_t>(BlueMask);
+  SetJob(job, reinterpret_cast<uint16_t*>(Zorvo.screen) + v.destOffset,
+         reinterpret_cast<const uint16_t*>(image->pixels) + v.srcOffset,
+         planes == Planes::PixelsAndAlpha ? image->alpha + v.srcOffset : nullptr, image->width,
+         v.width, v.height);
   return true;
 }
 
@@ -160,16 +170,8 @@ inline bool WholePlainJob(int32_t x, int32_t y, const Image* image, blit::Job& j
       image->pixelBytes < 2 * static_cast<uint64_t>(w) * static_cast<uint32_t>(h)) {
     return false;
   }
-  job.dst = reinterpret_cast<uint16_t*>(z.screen) + (static_cast<ptrdiff_t>(y) * z.width + x);
-  job.src = reinterpret_cast<const uint16_t*>(image->pixels);
-  job.alpha = nullptr;
-  job.dstStride = z.width;
-  job.srcStride = w;
-  job.w = w;
-  job.h = h;
-  job.redMask = static_cast<uint16_t>(RedMask);
-  job.greenMask = static_cast<uint16_t>(GreenMask);
-  job.blueMask = static_cast<uint16_t>(BlueMask);
+  SetJob(job, reinterpret_cast<uint16_t*>(z.screen) + (static_cast<ptrdiff_t>(y) * z.width + x),
+         reinterpret_cast<const uint16_t*>(image->pixels), nullptr, w, w, h);
   return true;
 }
 
