@@ -5,7 +5,8 @@
 // rectangle to the kernel chosen for this processor (blit_dispatch.cpp).
 // Besides the clip rectangle, every routine also keeps to the back buffer
 // itself, so that a clip rectangle reaching past the buffer, or a box or
-// pixel outside it, never writes memory the buffer does not own.
+// pixel outside it, never writes memory the buffer does not own. A plain
+// image that lies wholly inside both is handed over without the clipping.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
