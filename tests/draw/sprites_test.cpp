@@ -317,6 +317,19 @@ TEST_F(Sprites, RefuseUnpreparedImagesAndBadSizes) {
   how.angle = 30;
   how.pivotX = std::numeric_limits<float>::infinity();
   EXPECT_FALSE(draw::Sprite(t, 0, 0, image, how));
+  // A frame as it stands, too: a pivot that is not a finite number and a
+  // source size below -1 are refused.
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const float bad : {std::numeric_limits<float>::quiet_NaN(), inf, -inf}) {
+    for (float SpriteDraw::*pivot : {&SpriteDraw::pivotX, &SpriteDraw::pivotY}) {
+      how = SpriteDraw{};
+      how.*pivot = bad;
+      EXPECT_FALSE(draw::Sprite(t, 0, 0, image, how)) << bad;
+    }
+  }
+  how = SpriteDraw{};
+  how.sh = -2;
+  EXPECT_FALSE(draw::Sprite(t, 0, 0, image, how));
   // Source rectangles outside the image and empty sizes draw nothing.
   how = SpriteDraw{};
   how.sx = 20;
