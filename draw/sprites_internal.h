@@ -110,31 +110,50 @@ inline bool Stand(const Bounds& b, int32_t x, int32_t y, const Image& image, con
 }
 
 // The straight case (IsStraight(how)): the source rectangle, cut to the
-// image and clipped, goes to the mode's kernel as one job, with no more work
-// than DrawPlain and the others do for a whole image. As draw::Sprite: false
+// image and clipped, goes to the mode's kernel as one job, with little more
+// work than DrawPlain and the others do for a whole image. As draw::Sprite: false
 // when the image cannot be drawn or a source size is below -1 (nothing is
 // left of such a rectangle), true otherwise.
 [[gnu::always_inline]] inline bool DrawStraight(const DrawTarget& t, int32_t x, int32_t y,
                                                 const Image& image, const SpriteDraw& how) {
   if (!Drawable(image)) return false;
   auto nothing = [&how] { return how.sw >= -1 && how.sh >= -1; };
-  // The writable part of the target (WritableBounds), an axis at a time.
+  // The writable part of the target (WritableBounds): columns from left up
+  // to, not including, right; rows from top up to bottom.
   if (t.pixels == nullptr || t.stride < t.width) return nothing();
-  const Span across = Cut(x, how.sx, how.sw, image.width, std::max<int64_t>(t.clipLeft, 0),
-                          std::min<int64_t>(t.clipRight, int64_t{t.width} - 1));
-  if (across.count <= 0) return nothing();
-  const Span down = Cut(y, how.sy, how.sh, image.height, std::max<int64_t>(t.clipTop, 0),
-                        std::min<int64_t>(t.clipBottom, int64_t{t.height} - 1));
-  if (down.count <= 0) return nothing();
-  const int64_t offset = down.source * image.width + across.source;
+  const int64_t left = std::max<int64_t>(t.clipLeft, 0), top = std::max<int64_t>(t.clipTop, 0);
+  const int64_t right = std::min<int64_t>(int64_t{t.clipRight} + 1, t.width);
+  const int64_t bottom = std::min<int64_t>(int64_t{t.clipBottom} + 1, t.height);
+  int64_t w, h, to, from;
+  // The common case first: the frame lies inside the image and inside the
+  // writable part, so nothing is cut or clipped (-1: to the image's edge).
+  const int64_t sx = how.sx, sy = how.sy;
+  const int64_t sw = how.sw == -1 ? image.width - sx : how.sw;
+  const int64_t sh = how.sh == -1 ? image.height - sy : how.sh;
+  if (sx >= 0 && sy >= 0 && sw > 0 && sh > 0 && sx + sw <= image.width && sy + sh <= image.height &&
+      x >= left && x + sw <= right && y >= top && y + sh <= bottom) [[likely]] {
+    w = sw;
+    h = sh;
+    to = y * int64_t{t.stride} + x;
+    from = sy * image.width + sx;
+  } else {
+    const Span across = Cut(x, how.sx, how.sw, image.width, left, right - 1);
+    if (across.count <= 0) return nothing();
+    const Span down = Cut(y, how.sy, how.sh, image.height, top, bottom - 1);
+    if (down.count <= 0) return nothing();
+    w = across.count;
+    h = down.count;
+    to = down.first * t.stride + across.first;
+    from = down.source * image.width + across.source;
+  }
   blit::Job job;
-  job.dst = t.pixels + down.first * t.stride + across.first;
-  job.src = reinterpret_cast<const uint16_t*>(image.pixels) + offset;
-  job.alpha = UsesAlpha(image.purpose) ? image.alpha + offset : nullptr;
+  job.dst = t.pixels + to;
+  job.src = reinterpret_cast<const uint16_t*>(image.pixels) + from;
+  job.alpha = UsesAlpha(image.purpose) ? image.alpha + from : nullptr;
   job.dstStride = t.stride;
   job.srcStride = image.width;
-  job.w = static_cast<int32_t>(across.count);
-  job.h = static_cast<int32_t>(down.count);
+  job.w = static_cast<int32_t>(w);
+  job.h = static_cast<int32_t>(h);
   job.redMask = t.redMask;
   job.greenMask = t.greenMask;
   job.blueMask = t.blueMask;
