@@ -130,15 +130,64 @@ bool WinDX::FillPolygon(const int* xy, int points, uint16_t color, int alpha) {
          draw::FillPolygon(Target(), xy, points, color, alpha);
 }
 
-bool WinDX::DrawSprite(int x, int y, Image* image, const SpriteDraw& how) {
-  // A frame as it stands, the common case of a sheet, goes from here to the
-  // mode's kernel, with only the part of the target that the cut and the
-  // clip read worked out. Everything else, refusals too, goes the long way.
-  if (backSurface != nullptr && screen != nullptr && pitch >= 2 && image != nullptr &&
-      image->purpose >= DRAW_PLAIN && image->purpose <= DRAW_ADDITIVE && draw::sprite::IsStraight(how)) {
-    return draw::sprite::DrawStraight(TargetOf(*this), x, y, *image, how);
+namespace {
+
+// True when the frame of `how` is drawn as it stands, whole: the image can
+// be drawn in its mode, the source rectangle lies inside it, and the frame
+// drawn at (x, y) lies inside the clip rectangle and the writable part of
+// the back buffer (TargetOf's bounds: the columns of a row the pitch holds,
+// the rows the row table holds). This is the case DrawStraight hands over
+// uncut; every other case is left to the long way.
+[[gnu::always_inline]] inline bool WholeFrame(const WinDX& z, int32_t x, int32_t y,
+                                              const Image* image, const SpriteDraw& how) {
+  if (image == nullptr || z.backSurface == nullptr || z.screen == nullptr || z.pitch < 2) return false;
+  const uint8_t purpose = image->purpose;
+  if (static_cast<uint8_t>(purpose - DRAW_PLAIN) > DRAW_ADDITIVE - DRAW_PLAIN) return false;
+  if (!draw::sprite::IsStraight(how)) return false;
+  // The source rectangle inside the image (-1: to its edge). Both starts are
+  // at least 0 and both sizes at least 1, so the image's sizes are too.
+  const int64_t iw = image->width, ih = image->height;
+  const int64_t sx = how.sx, sy = how.sy;
+  const int64_t sw = how.sw == -1 ? iw - sx : how.sw;
+  const int64_t sh = how.sh == -1 ? ih - sy : how.sh;
+  if (sx < 0 || sy < 0 || sw <= 0 || sh <= 0 || sx + sw > iw || sy + sh > ih) return false;
+  // The image's planes (Image::HasWords, HasAlphaBytes).
+  const uint64_t count = static_cast<uint64_t>(iw) * static_cast<uint64_t>(ih);
+  if (image->pixels == nullptr || image->pixelBytes < 2 * count) return false;
+  if (draw::sprite::UsesAlpha(purpose) && (image->alpha == nullptr || image->alphaBytes < count)) {
+    return false;
   }
-  return SpriteOtherwise(*this, x, y, image, how);
+  // Inside the clip rectangle and the writable part of the back buffer.
+  const int64_t right = x + sw, bottom = y + sh;
+  return x >= 0 && x >= z.clipLeft && right <= int64_t{z.clipRight} + 1 && right <= z.width &&
+         right <= z.pitch / 2 && y >= 0 && y >= z.clipTop && bottom <= int64_t{z.clipBottom} + 1 &&
+         bottom <= z.height && bottom <= static_cast<int64_t>(z.rowOffset.size());
+}
+
+}  // namespace
+
+bool WinDX::DrawSprite(int x, int y, Image* image, const SpriteDraw& how) {
+  // A whole frame as it stands, the common case of a sheet, goes from here
+  // to the mode's kernel. Everything else, refusals and frames that are cut
+  // or clipped too, goes the long way.
+  if (!WholeFrame(*this, x, y, image, how)) return SpriteOtherwise(*this, x, y, image, how);
+  const int32_t stride = pitch / 2, iw = image->width;
+  const int32_t sw = how.sw == -1 ? iw - how.sx : how.sw;
+  const int32_t sh = how.sh == -1 ? image->height - how.sy : how.sh;
+  const ptrdiff_t from = static_cast<ptrdiff_t>(how.sy) * iw + how.sx;
+  blit::Job job;
+  job.dst = reinterpret_cast<uint16_t*>(screen) + (static_cast<ptrdiff_t>(y) * stride + x);
+  job.src = reinterpret_cast<const uint16_t*>(image->pixels) + from;
+  job.alpha = draw::sprite::UsesAlpha(image->purpose) ? image->alpha + from : nullptr;
+  job.dstStride = stride;
+  job.srcStride = iw;
+  job.w = sw;
+  job.h = sh;
+  job.redMask = static_cast<uint16_t>(RedMask);
+  job.greenMask = static_cast<uint16_t>(GreenMask);
+  job.blueMask = static_cast<uint16_t>(BlueMask);
+  draw::sprite::KernelFor(image->purpose)(job);
+  return true;
 }
 
 bool WinDX::DrawText(int x, int y, const char* text, int size, uint16_t color) {

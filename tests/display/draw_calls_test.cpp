@@ -1,6 +1,7 @@
 // The shape, sprite and sized-text calls on Zorvo: nothing drawn and one log
 // line each before start-up, outside a lock and after CleanUp; drawn into the
 // back buffer in its own layout once started; the old DrawText unchanged.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -152,6 +153,79 @@ TEST_F(DrawCallsTest, SpritesOnTheScreenDrawWhatTheDrawRoutineDraws) {
     ASSERT_EQ(byZorvo, byRoutine) << "trial " << trial;
     ASSERT_TRUE(std::memcmp(drawn.data(), Zorvo.screen, bytes) == 0) << "trial " << trial;
   }
+  Zorvo.UnlockScreen();
+}
+
+// A whole frame as it stands goes to the kernel without a cut; one pixel
+// either way across any bound it must not. Frames start and end at, and one
+// pixel either side of, the clip rectangle's edges and the screen's writable
+// edges, also when the screen's width reaches past what its pitch holds and
+// when the row table holds fewer rows than the height. Each draw must equal
+// draw::Sprite's with the back buffer as its target.
+TEST_F(DrawCallsTest, WholeFramesAtEveryBoundDrawWhatTheDrawRoutineDraws) {
+  Start(0, 64, 48);
+  ASSERT_TRUE(Zorvo.LockScreen());
+  const size_t bytes = static_cast<size_t>(Zorvo.pitch) * Zorvo.height;
+  testing_support::SeededRandom random(7);
+  std::vector<uint8_t> background(bytes), drawn(bytes);
+  for (auto& b : background) b = static_cast<uint8_t>(random.Int(0, 255));
+  Image sheet(20, 12, IMAGE_16 | IMAGE_ALPHA);
+  for (int i = 0; i < sheet.width * sheet.height; ++i) {
+    const uint16_t word = i % 5 == 0 ? 0 : static_cast<uint16_t>(random.Int(1, 0xFFFF));
+    std::memcpy(sheet.pixels + 2 * i, &word, 2);
+    sheet.alpha[i] = static_cast<uint8_t>(random.Int(0, 255));
+  }
+  const int width = Zorvo.width, height = Zorvo.height;
+  const std::vector<int32_t> rows = Zorvo.rowOffset;
+  struct Case {
+    const char* name;
+    int left, top, right, bottom;  // the clip rectangle
+    int width;                     // Zorvo.width for the case
+    size_t rows;                   // entries left in the row table
+  } cases[] = {
+      {"inside the screen", 5, 4, 50, 40, width, rows.size()},
+      {"past the screen", -9, -9, 200, 200, width, rows.size()},
+      {"width past the pitch", -9, -9, 200, 200, width + 8, rows.size()},
+      {"rows past the row table", -9, -9, 200, 200, width, static_cast<size_t>(height - 7)},
+  };
+  // Inside the sheet, to its edges, and one pixel past its right or bottom edge.
+  const int frames[][4] = {{3, 2, 9, 7}, {11, 5, -1, -1}, {0, 0, -1, -1}, {3, 2, 18, 7}, {3, 2, 9, 11}};
+  for (const Case& c : cases) {
+    Zorvo.width = c.width;
+    Zorvo.rowOffset.assign(rows.begin(), rows.begin() + static_cast<ptrdiff_t>(c.rows));
+    Zorvo.SetClip(c.left, c.top, c.right, c.bottom);
+    const DrawTarget t = Zorvo.Target();
+    const int xs[] = {t.clipLeft > 0 ? t.clipLeft : 0, std::min(t.clipRight + 1, t.width)};
+    const int ys[] = {t.clipTop > 0 ? t.clipTop : 0, std::min(t.clipBottom + 1, t.height)};
+    for (const auto& f : frames) {
+      SpriteDraw how;
+      how.sx = f[0], how.sy = f[1], how.sw = f[2], how.sh = f[3];
+      const int sw = f[2] == -1 ? sheet.width - f[0] : f[2];
+      const int sh = f[3] == -1 ? sheet.height - f[1] : f[3];
+      std::vector<int> across, down;
+      for (int d = -1; d <= 1; ++d) {
+        for (int b : xs) across.insert(across.end(), {b + d, b + d - sw});
+        for (int b : ys) down.insert(down.end(), {b + d, b + d - sh});
+      }
+      for (uint8_t purpose = DRAW_PLAIN; purpose <= DRAW_ADDITIVE; ++purpose) {
+        sheet.purpose = purpose;
+        for (int x : across) {
+          for (int y : down) {
+            std::memcpy(Zorvo.screen, background.data(), bytes);
+            const bool byZorvo = Zorvo.DrawSprite(x, y, &sheet, how);
+            std::memcpy(drawn.data(), Zorvo.screen, bytes);
+            std::memcpy(Zorvo.screen, background.data(), bytes);
+            const bool byRoutine = draw::Sprite(t, x, y, sheet, how);
+            ASSERT_EQ(byZorvo, byRoutine) << c.name << " at " << x << ", " << y;
+            ASSERT_TRUE(std::memcmp(drawn.data(), Zorvo.screen, bytes) == 0)
+                << c.name << ", purpose " << int{purpose} << ", frame at " << x << ", " << y;
+          }
+        }
+      }
+    }
+  }
+  Zorvo.width = width;
+  Zorvo.rowOffset = rows;
   Zorvo.UnlockScreen();
 }
 
