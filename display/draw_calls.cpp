@@ -144,13 +144,16 @@ namespace {
   const uint8_t purpose = image->purpose;
   if (static_cast<uint8_t>(purpose - DRAW_PLAIN) > DRAW_ADDITIVE - DRAW_PLAIN) return false;
   if (!draw::sprite::IsStraight(how)) return false;
-  // The source rectangle inside the image (-1: to its edge). Both starts are
-  // at least 0 and both sizes at least 1, so the image's sizes are too.
-  const int64_t iw = image->width, ih = image->height;
-  const int64_t sx = how.sx, sy = how.sy;
-  const int64_t sw = how.sw == -1 ? iw - sx : how.sw;
-  const int64_t sh = how.sh == -1 ? ih - sy : how.sh;
-  if (sx < 0 || sy < 0 || sw <= 0 || sh <= 0 || sx + sw > iw || sy + sh > ih) return false;
+  // The source rectangle inside the image (-1: to its edge): 0 <= sx < width
+  // and 1 <= sw <= width - sx, in unsigned words, so that the sizes found
+  // are positive 32-bit values; likewise down.
+  const int32_t iw = image->width, ih = image->height;
+  if (iw <= 0 || ih <= 0) return false;
+  const uint32_t sx = static_cast<uint32_t>(how.sx), sy = static_cast<uint32_t>(how.sy);
+  if (sx >= static_cast<uint32_t>(iw) || sy >= static_cast<uint32_t>(ih)) return false;
+  const uint32_t sw = how.sw == -1 ? iw - sx : static_cast<uint32_t>(how.sw);
+  const uint32_t sh = how.sh == -1 ? ih - sy : static_cast<uint32_t>(how.sh);
+  if (sw - 1 >= iw - sx || sh - 1 >= ih - sy) return false;
   // The image's planes (Image::HasWords, HasAlphaBytes).
   const uint64_t count = static_cast<uint64_t>(iw) * static_cast<uint64_t>(ih);
   if (image->pixels == nullptr || image->pixelBytes < 2 * count) return false;
@@ -158,7 +161,7 @@ namespace {
     return false;
   }
   // Inside the clip rectangle and the writable part of the back buffer.
-  const int64_t right = x + sw, bottom = y + sh;
+  const int64_t right = int64_t{x} + sw, bottom = int64_t{y} + sh;
   return x >= 0 && x >= z.clipLeft && right <= int64_t{z.clipRight} + 1 && right <= z.width &&
          right <= z.pitch / 2 && y >= 0 && y >= z.clipTop && bottom <= int64_t{z.clipBottom} + 1 &&
          bottom <= z.height && bottom <= static_cast<int64_t>(z.rowOffset.size());
