@@ -1,8 +1,9 @@
 // Internal: the straight case of DrawSprite (a frame of a sheet as it
-// stands: not turned, mirrored or given a size), inline so that the display
-// context's DrawSprite (display/draw_calls.cpp) reaches the mode's kernel
-// without a call in between. draw::Sprite (sprites.cpp) takes the same path,
-// so both cut and clip by one set of rules.
+// stands: not turned, mirrored or given a size), and the tests and kernel
+// lookup that the display context's DrawSprite (display/draw_calls.cpp)
+// shares with it. That entry hands a whole frame to the kernel itself and
+// leaves frames that are cut or clipped to draw::Sprite (sprites.cpp), so
+// both cut and clip by one set of rules.
 #pragma once
 
 #include <algorithm>
