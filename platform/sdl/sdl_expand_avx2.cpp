@@ -68,7 +68,17 @@ Span LitSpanAvx2(const uint16_t* in, int count) {
     const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
     return ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(p, zero)));
   };
+  // Dark stretches 64 pixels a step from either end, then 16 a step.
+  const auto dark64 = [&](int i) {
+    const auto load = [&](int at) {
+      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + at));
+    };
+    const __m256i v = _mm256_or_si256(_mm256_or_si256(load(i), load(i + 16)),
+                                      _mm256_or_si256(load(i + 32), load(i + 48)));
+    return _mm256_testz_si256(v, v) != 0;
+  };
   int begin = 0;
+  while (begin + 64 <= count && dark64(begin)) begin += 64;
   unsigned m = 0;
   while (begin + 16 <= count && (m = lit(begin)) == 0) begin += 16;
   if (m != 0) {
@@ -79,6 +89,7 @@ Span LitSpanAvx2(const uint16_t* in, int count) {
   }
   // From the right; in[begin] is lit, so the scan stops there at the latest.
   int end = count;
+  while (end - 64 >= begin && dark64(end - 64)) end -= 64;
   for (; end - 16 >= begin; end -= 16) {
     if ((m = lit(end - 16)) != 0) return {begin, end - 16 + (31 - __builtin_clz(m)) / 2 + 1};
   }
