@@ -225,28 +225,21 @@ void BM_Drawing(benchmark::State& state) {
 BENCHMARK(BM_Drawing)->Unit(benchmark::kMicrosecond);
 
 // The floor of clearing and presenting: what BM_ClearAndPresent cannot do
-// without, one back buffer's bytes set and then the copy the present makes,
-// the back buffer's rows into the desktop (with the desktop's row pitch). The
-// sim backend's record of the desktop copies only when it is read, which a
-// frame here never does.
+// without, one back buffer's bytes set and then one copy of them, in one
+// block (the sim backend keeps a present's copy aside until the desktop is
+// read, and its record of the desktop copies only when it is read, which a
+// frame here never does).
 struct CeilingCopies {
   static constexpr size_t kRow = 800 * 2, kRows = 400;
-  size_t pitch = 1024 * 2;
   std::vector<uint8_t> back = std::vector<uint8_t>(kRow * kRows);
-  std::vector<uint8_t> desktop;
-  explicit CeilingCopies(size_t desktopPitch) : pitch(desktopPitch) { desktop.resize(pitch * 768); }
+  std::vector<uint8_t> copy = std::vector<uint8_t>(kRow * kRows);
   void Run() {
     std::memset(back.data(), 0, back.size());
     benchmark::ClobberMemory();
-    for (size_t y = 0; y < kRows; ++y) std::memcpy(&desktop[y * pitch], &back[y * kRow], kRow);
+    std::memcpy(copy.data(), back.data(), back.size());
     benchmark::ClobberMemory();
   }
 };
-
-size_t DesktopPitch() {
-  return static_cast<size_t>(
-      platform::sim::LastDesktop().pitch > 0 ? platform::sim::LastDesktop().pitch : 1024 * 2);
-}
 
 // Counter x_ceiling: the time of a cleared and presented frame over that of
 // the ceiling's copies, timed right after in the same run for as many frames.
@@ -266,7 +259,7 @@ void BM_ClearAndPresent(benchmark::State& state) {
   }
   // Both timed once more here, interleaved in rounds, so that a busy moment
   // of the machine falls on both alike.
-  CeilingCopies ceiling(DesktopPitch());
+  CeilingCopies ceiling;
   double frameSeconds = 0, ceilingSeconds = 0;
   const int64_t frames = std::max<int64_t>(state.iterations(), 50);
   using Clock = std::chrono::steady_clock;
@@ -292,7 +285,7 @@ void BM_ClearAndPresent(benchmark::State& state) {
 BENCHMARK(BM_ClearAndPresent)->Unit(benchmark::kMicrosecond);
 
 void BM_CeilingClearAndPresentCopies(benchmark::State& state) {
-  CeilingCopies ceiling(DesktopPitch());
+  CeilingCopies ceiling;
   for (auto _ : state) ceiling.Run();
   Report(state);
 }

@@ -3,7 +3,9 @@
 // masked and alpha sprites and a bar on top, then presented. Measured against
 // the same drawing followed by one copy of the back buffer (what any
 // headless present must at least do), timed in interleaved rounds in the
-// same run; the counter x_drawing_and_copy is the ratio.
+// same run; the counter x_drawing_and_copy is the ratio. The frame is timed
+// as the game calls it and as one pass of the entry point's loop (messages,
+// frame start, frame).
 //   bench_headless [benchmark flags]
 #include <benchmark/benchmark.h>
 
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "display/app.h"
+#include "display/loop.h"
 #include "display/windx.h"
 #include "draw/image.h"
 #include "platform/platform.h"
@@ -115,13 +118,16 @@ void Report(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// Counter x_drawing_and_copy: the frame's time over that of the drawing plus
-// one copy, both timed once more in interleaved rounds for as many frames.
-void BM_HeadlessFrame320x200(benchmark::State& state) {
+// Runs `frame` (false: it could not run, `why`) as the timed loop, checks
+// that each presented once, and sets counter x_drawing_and_copy: its time
+// over that of the drawing plus one copy, both timed once more in
+// interleaved rounds for as many frames.
+template <typename Frame>
+void MeasureFrames(benchmark::State& state, Frame frame, const char* why) {
   const int presented = platform::sim::PresentCount();
   for (auto _ : state) {
-    if (!GameFrame()) {
-      state.SkipWithError("the back buffer could not be locked");
+    if (!frame()) {
+      state.SkipWithError(why);
       return;
     }
     benchmark::ClobberMemory();
@@ -136,7 +142,7 @@ void BM_HeadlessFrame320x200(benchmark::State& state) {
   for (int round = 0; round < 10; ++round) {
     const auto t0 = Clock::now();
     for (int64_t i = 0; i < frames / 10; ++i) {
-      GameFrame();
+      frame();
       benchmark::ClobberMemory();
     }
     const auto t1 = Clock::now();
@@ -151,7 +157,21 @@ void BM_HeadlessFrame320x200(benchmark::State& state) {
   state.counters["x_drawing_and_copy"] = copySeconds > 0 ? frameSeconds / copySeconds : 0;
   Report(state);
 }
+
+void BM_HeadlessFrame320x200(benchmark::State& state) {
+  MeasureFrames(state, GameFrame, "the back buffer could not be locked");
+}
 BENCHMARK(BM_HeadlessFrame320x200)->Unit(benchmark::kMicrosecond);
+
+// The same frame as the entry point's loop runs it: one pass takes the
+// waiting messages (none wait here), starts the frame (input edges, the
+// clock) and calls frame().
+void BM_HeadlessLoopPass320x200(benchmark::State& state) {
+  int exitCode = 0;
+  MeasureFrames(
+      state, [&exitCode] { return RunLoopPass(&exitCode); }, "the loop ended");
+}
+BENCHMARK(BM_HeadlessLoopPass320x200)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawingAndCopy320x200(benchmark::State& state) {
   for (auto _ : state) {
@@ -164,8 +184,8 @@ BENCHMARK(BM_DrawingAndCopy320x200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-// The game as the entry point would start it (unused here: the benchmark
-// starts it itself, on the sim backend).
+// The game as the entry point starts it (the benchmark starts it itself, on
+// the sim backend; the loop passes call frame()).
 void initialize() {
   Zorvo.Initialize(0, kW, kH);
   MakeImages();

@@ -231,8 +231,11 @@ class Backend {
   // `desktopPixels` (the same memory as desktop.pixels), shows it, sets
   // `*shown` as PresentDesktop's result would be and returns true; every
   // pixel of the rectangle must then hold the source's value, as after the
-  // shared layer's copy. False: the shared layer copies and calls
-  // PresentDesktop. Default: false.
+  // shared layer's copy, by the time anything can read or change the
+  // desktop's memory: a backend may keep the copy aside and write it into the
+  // desktop when SurfaceChanging or SurfaceReading names the desktop (each
+  // comes before any other access to its memory). False: the shared layer
+  // copies and calls PresentDesktop. Default: false.
   virtual bool CopyToDesktop(const PixelView& source, int64_t sourceX, int64_t sourceY,
                              const PixelView& desktop, uint8_t* desktopPixels,
                              const RECT& changed, bool* shown) {
@@ -244,6 +247,9 @@ class Backend {
   // pointing at a surface's memory after a present takes what it needs now.
   // Default: nothing.
   virtual void SurfaceChanging(const PixelView& surface, bool copyIn) {}
+  // BltFast is about to read the pixels of `surface`, the source of a copy
+  // (into another surface or within it). Default: nothing.
+  virtual void SurfaceReading(const PixelView& surface) {}
   // Flip made `front` the visible buffer of the flip chain; show it. False
   // when the full-screen window could not show it (Flip then returns
   // DDERR_CURRENTLYNOTAVAIL). Default: true.

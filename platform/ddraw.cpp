@@ -334,6 +334,7 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, RECT* src
   const RECT changed = {static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
                         static_cast<LONG>(bottom)};
   bool shown = true;
+  CurrentBackend().SurfaceReading(src->View());
   CurrentBackend().SurfaceChanging(View(), true);
   // The backend may copy onto the desktop and show the copy in one pass.
   if (role_ == SurfaceRole::kDesktop && src != this &&

@@ -52,9 +52,21 @@ class SimBackend final : public Backend {
     RecordDesktop(desktop, changed);
     return true;
   }
+  // The copy onto the desktop is kept aside until the desktop is read or
+  // changed otherwise: a frame pays one copy of its back buffer in one block
+  // where it can (its rows follow each other), not row by row into the
+  // desktop's wider rows.
+  bool CopyToDesktop(const PixelView& source, int64_t sourceX, int64_t sourceY,
+                     const PixelView& desktop, uint8_t* desktopPixels, const RECT& changed,
+                     bool* shown) override {
+    if (!StageDesktopCopy(source, sourceX, sourceY, desktop, desktopPixels, changed)) return false;
+    *shown = true;
+    return true;
+  }
   void SurfaceChanging(const PixelView& surface, bool copyIn) override {
     DesktopSurfaceChanging(surface, copyIn);
   }
+  void SurfaceReading(const PixelView& surface) override { DesktopSurfaceReading(surface); }
   bool PresentFront(const PixelView& front) override {
     if (TakeFault("Present") != 0) return false;
     RecordFront(front);
@@ -106,6 +118,7 @@ bool WindowResizable() {
 
 void Reset() {
   CloseSimAudio();
+  FlushStaged();  // a desktop surface that outlives the reset keeps its pixels
   State() = SimState{};
   ResetSharedState();
   ResetRecording();

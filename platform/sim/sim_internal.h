@@ -41,9 +41,10 @@ struct SimState {
   FrameExtents frame{3, 26, 3, 3};
   std::array<bool, 4> videoMemory{true, true, true, true};  // by SurfaceRole
 
-  // Faults and counts.
-  std::map<std::string, FaultRule> faults;
-  std::map<std::string, int> calls;
+  // Faults and counts, looked up by the operation's name as it comes (no
+  // string is made for a lookup).
+  std::map<std::string, FaultRule, std::less<>> faults;
+  std::map<std::string, int, std::less<>> calls;
 
   // Input script, foreground, frames.
   std::vector<ScriptedMessage> script;
@@ -80,6 +81,19 @@ struct SimState {
   // the record is read or before the surface changes otherwise or goes.
   const uint8_t* pendingPixels = nullptr;
   RECT pending{};  // empty (right <= left) when nothing waits
+  // The last rectangle presented, as CopyToDesktop kept it aside: `staged`
+  // holds its rows one after the other (stagedRowBytes each), which belong in
+  // the desktop at `stagedDesktop` (row pitch stagedPitch) from `stagedFirst`
+  // on. They are written there before anything reads or changes that memory
+  // (FlushStaged), so the desktop holds what was presented whenever it can be
+  // seen; a later present that covers the rectangle replaces them unwritten.
+  std::vector<uint8_t> staged;
+  uint8_t* stagedDesktop = nullptr;  // null when nothing is kept aside
+  uint8_t* stagedFirst = nullptr;
+  int stagedPitch = 0;
+  size_t stagedRowBytes = 0;
+  int stagedRows = 0;
+  RECT stagedRect{};
   Snapshot front;
   bool frontLast = false;  // the last presentation was a flip
 
@@ -115,6 +129,15 @@ void CatchUpDesktop();
 // The shared layer is about to change `surface`: the record catches up first
 // when it waits on that memory.
 void DesktopSurfaceChanging(const PixelView& surface, bool copyIn);
+// BltFast is about to read `surface`: what is kept aside for it is written.
+void DesktopSurfaceReading(const PixelView& surface);
+// CopyToDesktop: keeps the copy aside (see SimState::staged) and records the
+// present; false (nothing done but writing what was kept aside) when a
+// "Present" fault is armed, which the shared layer's own copy then meets.
+bool StageDesktopCopy(const PixelView& source, int64_t sourceX, int64_t sourceY,
+                      const PixelView& desktop, uint8_t* desktopPixels, const RECT& changed);
+// Writes what is kept aside into the desktop.
+void FlushStaged();
 
 // sim_audio.cpp
 bool OpenSimAudio(AudioSink* sink, AudioFormat* obtained);

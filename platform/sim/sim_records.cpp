@@ -40,6 +40,16 @@ void CopyPart(const uint8_t* pixels, const RECT& part, Snapshot* record) {
   }
 }
 
+// A "Present" rule waits (it may still let calls through first).
+bool PresentFaultArmed() {
+  return State().faults.count("Present") != 0;
+}
+
+bool Contains(const RECT& outer, const RECT& inner) {
+  return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+         outer.bottom >= inner.bottom;
+}
+
 // `view` whole into `out`.
 void Copy(const PixelView& view, const RECT& changed, Snapshot* out) {
   out->width = view.width;
@@ -93,7 +103,57 @@ void RecordDesktop(const PixelView& desktop, const RECT& changed) {
   s.desktopVersion = desktop.version;
 }
 
+void FlushStaged() {
+  SimState& s = State();
+  if (s.stagedDesktop == nullptr) return;
+  const uint8_t* from = s.staged.data();
+  uint8_t* to = s.stagedFirst;
+  for (int r = 0; r < s.stagedRows; ++r) {
+    std::memcpy(to, from, s.stagedRowBytes);
+    from += s.stagedRowBytes;
+    to += s.stagedPitch;
+  }
+  s.stagedDesktop = nullptr;
+}
+
+bool StageDesktopCopy(const PixelView& source, int64_t sourceX, int64_t sourceY,
+                      const PixelView& desktop, uint8_t* desktopPixels, const RECT& changed) {
+  SimState& s = State();
+  const bool covered = s.stagedDesktop == desktopPixels && Contains(changed, s.stagedRect);
+  if (!covered) FlushStaged();
+  if (PresentFaultArmed() || source.format.bitsPerPixel != desktop.format.bitsPerPixel ||
+      EmptyRect(changed)) {
+    FlushStaged();
+    return false;
+  }
+  const size_t bytesPerPixel = (static_cast<size_t>(desktop.format.bitsPerPixel) + 7) / 8;
+  const size_t rowBytes = static_cast<size_t>(changed.right - changed.left) * bytesPerPixel;
+  const int rows = changed.bottom - changed.top;
+  s.staged.resize(rowBytes * static_cast<size_t>(rows));
+  const uint8_t* from = source.pixels + static_cast<size_t>(sourceY) * source.pitch +
+                        static_cast<size_t>(sourceX) * bytesPerPixel;
+  if (static_cast<size_t>(source.pitch) == rowBytes) {
+    std::memcpy(s.staged.data(), from, s.staged.size());  // the rows follow each other
+  } else {
+    for (int r = 0; r < rows; ++r) {
+      std::memcpy(s.staged.data() + static_cast<size_t>(r) * rowBytes,
+                  from + static_cast<size_t>(r) * source.pitch, rowBytes);
+    }
+  }
+  s.stagedDesktop = desktopPixels;
+  s.stagedFirst = desktopPixels + static_cast<size_t>(changed.top) * desktop.pitch +
+                  static_cast<size_t>(changed.left) * bytesPerPixel;
+  s.stagedPitch = desktop.pitch;
+  s.stagedRowBytes = rowBytes;
+  s.stagedRows = rows;
+  s.stagedRect = changed;
+  TakeFault("Present");  // counted as PresentDesktop counts it; no rule is armed
+  RecordDesktop(desktop, changed);
+  return true;
+}
+
 void CatchUpDesktop() {
+  FlushStaged();
   SimState& s = State();
   if (s.pendingPixels == nullptr || EmptyRect(s.pending)) return;
   CopyPart(s.pendingPixels, s.pending, &s.desktop);
@@ -102,12 +162,20 @@ void CatchUpDesktop() {
 
 void DesktopSurfaceChanging(const PixelView& surface, bool copyIn) {
   SimState& s = State();
-  if (surface.pixels == nullptr || surface.pixels != s.pendingPixels) return;
+  if (surface.pixels == nullptr) return;
+  // A copy in comes to StageDesktopCopy, or to the shared layer's copy only
+  // from the desktop itself, which reads it first (DesktopSurfaceReading).
+  if (!copyIn && surface.pixels == s.stagedDesktop) FlushStaged();
+  if (surface.pixels != s.pendingPixels) return;
   // A copy in is presented right after and joins what waits, unless the
   // present is made to fail: then the copied pixels must not reach the record.
-  if (copyIn && s.faults.count("Present") == 0) return;
+  if (copyIn && !PresentFaultArmed()) return;
   CatchUpDesktop();
   if (!copyIn) s.pendingPixels = nullptr;  // the memory may change or go
+}
+
+void DesktopSurfaceReading(const PixelView& surface) {
+  if (surface.pixels != nullptr && surface.pixels == State().stagedDesktop) FlushStaged();
 }
 
 void RecordFront(const PixelView& front) {

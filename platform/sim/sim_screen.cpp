@@ -1,5 +1,6 @@
 // Sim screen and surface settings, and the fault rules with call counts.
 #include <string>
+#include <string_view>
 
 #include "platform/backend.h"
 #include "platform/shared_internal.h"
@@ -87,8 +88,11 @@ int CallCount(const std::string& operation) {
 
 HRESULT TakeFault(const char* operation) {
   SimState& s = State();
-  const std::string name = operation != nullptr ? operation : "";
-  ++s.calls[name];
+  const std::string_view name = operation != nullptr ? operation : "";
+  auto counted = s.calls.find(name);
+  if (counted == s.calls.end()) counted = s.calls.emplace(name, 0).first;
+  ++counted->second;
+  if (s.faults.empty()) return 0;
   auto it = s.faults.find(name);
   if (it == s.faults.end()) return 0;
   FaultRule& rule = it->second;

@@ -394,6 +394,47 @@ TEST_F(DrawDeviceTest, DesktopRecordReadLateShowsWhatWasPresented) {
   check("after the desktop went");
 }
 
+// A copy from the desktop reads what the presents before it showed, whether
+// a later present covered an earlier one, took part of its source's rows, or
+// fell inside the one before.
+TEST_F(DrawDeviceTest, CopiesFromTheDesktopSeeEveryPresent) {
+  sim::SetScreen(32, 24, 16);
+  IDirectDrawSurface* desktop = Windowed();
+  IDirectDrawSurface* a = Offscreen(10, 6);
+  IDirectDrawSurface* c = Offscreen(32, 24);
+  const auto pattern = [](int x, int y) { return static_cast<uint16_t>(0x100 * (y + 1) + x + 1); };
+  Fill(a, pattern);
+  Fill(desktop, [](int, int) { return uint16_t{0x5555}; });
+  std::vector<uint16_t> model(32 * 24, 0x5555);
+  const DWORD flags = DDBLTFAST_WAIT | DDBLTFAST_NOCOLORKEY;
+  struct Step {
+    int x, y;
+    RECT from;
+  } steps[] = {
+      {3, 2, {2, 1, 9, 5}},   // part of each source row
+      {3, 2, {0, 0, 10, 6}},  // covers the one before
+      {4, 3, {0, 0, 2, 2}},   // inside the one before
+      {25, 20, {0, 0, 10, 6}},
+  };
+  for (Step& step : steps) {
+    ASSERT_EQ(desktop->BltFast(step.x, step.y, a, &step.from, flags), DD_OK);
+    for (int y = step.from.top; y < step.from.bottom; ++y)
+      for (int x = step.from.left; x < step.from.right; ++x) {
+        const int dx = step.x + x - step.from.left, dy = step.y + y - step.from.top;
+        if (dx < 32 && dy < 24) model[dy * 32 + dx] = pattern(x, y);
+      }
+  }
+  ASSERT_EQ(c->BltFast(0, 0, desktop, nullptr, flags), DD_OK);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 32; ++x) ASSERT_EQ(At(c, x, y), model[y * 32 + x]) << x << "," << y;
+  // And within the desktop, right after a present.
+  ASSERT_EQ(desktop->BltFast(0, 0, a, nullptr, flags), DD_OK);
+  RECT first{0, 0, 4, 3};
+  ASSERT_EQ(desktop->BltFast(20, 0, desktop, &first, flags), DD_OK);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) ASSERT_EQ(At(desktop, 20 + x, y), pattern(x, y)) << x << "," << y;
+}
+
 TEST_F(DrawDeviceTest, FlipExchangesFrontAndBackAndPresentsTheNewFront) {
   ASSERT_EQ(dd_->SetCooperativeLevel(window_, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
   ASSERT_EQ(dd_->SetDisplayMode(320, 200, 16), DD_OK);
