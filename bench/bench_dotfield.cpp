@@ -3,9 +3,10 @@
 // sort, drawing the dots, and clearing plus presenting the back buffer), each
 // in microseconds per frame and frames per second. The sort, against its
 // pair-swapping form, and the frame without presentation also run on larger
-// lattices (8^3 to 14^3 dots), over a fixed set of camera angles. memset of
-// one back buffer and the copy the present makes are the floor of the clear
-// and the present.
+// lattices (8^3 to 14^3 dots), over a fixed set of camera angles; each form
+// of the sort's table the processor runs is timed on the demo's lattice
+// (BM_SortForm/NAME). memset of one back buffer and the copy the present
+// makes are the floor of the clear and the present.
 //   bench_dotfield [benchmark flags]
 #include <benchmark/benchmark.h>
 #include <unistd.h>
