@@ -96,10 +96,12 @@ struct TableReporter : benchshared::BestRateReporter {
   double Get(const std::string& name) const { return Best(name) / 1e6; }  // Mpixels/s
 
   void PrintTable() const {
-    std::printf("\nMpixels/s, best of the repetitions (ratios: zorvo / reference, this run)\n");
-    std::printf("%-15s %9s %9s %9s %9s %9s %9s %9s %9s  %-22s %7s %7s\n", "routine/size", "zorvo",
-                "scalar", "avx2", "limit", "SDL2", "SDL2-RLE", "pixman", "Allegro4", "reference",
-                "ratio", "target");
+    std::printf(
+        "\nMpixels/s, best of the repetitions (ratios: zorvo / reference, this run; \"avx2\" "
+        "ratio: the AVX2 kernel / reference, where a wider kernel is chosen)\n");
+    std::printf("%-15s %9s %9s %9s %9s %9s %9s %9s %9s  %-22s %7s %7s %7s\n", "routine/size",
+                "zorvo", "scalar", "avx2", "limit", "SDL2", "SDL2-RLE", "pixman", "Allegro4",
+                "reference", "ratio", "avx2", "target");
     struct Row {
       const char* routine;
       const char* size;
@@ -146,14 +148,25 @@ struct TableReporter : benchshared::BestRateReporter {
       };
       const bool measured = zorvo > 0 && reference > 0;
       const double ratio = measured ? zorvo / reference : 0.0;
-      std::printf("%-15s %s %s %s %s %s %s %s %s  %-22s %7.2f %7.2f %s\n",
+      const double avx2 = Get(base + "zorvo_avx2");
+      char avx2Ratio[16];
+      if (avx2 > 0 && reference > 0) {
+        std::snprintf(avx2Ratio, sizeof avx2Ratio, "%7.2f", avx2 / reference);
+      } else {
+        std::snprintf(avx2Ratio, sizeof avx2Ratio, "%7s", "-");
+      }
+      const char* avx2Verdict = avx2 <= 0 || reference <= 0 ? ""
+                                : avx2 / reference >= r.target ? ", avx2 met"
+                                                               : ", avx2 NOT MET";
+      std::printf("%-15s %s %s %s %s %s %s %s %s  %-22s %7.2f %s %7.2f %s%s\n",
                   base.substr(0, base.size() - 1).c_str(), cell(zorvo),
-                  cell(Get(base + "zorvo_scalar")), cell(Get(base + "zorvo_avx2")), cell(limit),
-                  cell(sdl), cell(rle), cell(pixman), cell(Get(base + "allegro")), r.reference,
-                  ratio, r.target,
+                  cell(Get(base + "zorvo_scalar")), cell(avx2), cell(limit), cell(sdl), cell(rle),
+                  cell(pixman), cell(Get(base + "allegro")), r.reference, ratio, avx2Ratio,
+                  r.target,
                   !measured           ? "not run"
                   : ratio >= r.target ? "met"
-                                      : "NOT MET");
+                                      : "NOT MET",
+                  measured ? avx2Verdict : "");
     }
   }
 };

@@ -119,6 +119,21 @@ void UseZorvoScreen() {
   Zorvo.SetClip(0, 0, kScreenW - 1, kScreenH - 1);
 }
 
+// Zorvo.DrawSprite, like every shape call, asks whether the back buffer
+// exists before it draws into the locked screen's fields set above; it makes
+// no call on the surface. A stand-in answers that for the time a benchmark
+// runs and is taken away after it.
+class StandInBackSurface {
+ public:
+  StandInBackSurface() { Zorvo.backSurface = reinterpret_cast<platform::IDirectDrawSurface*>(&storage_); }
+  ~StandInBackSurface() { Zorvo.backSurface = nullptr; }
+  StandInBackSurface(const StandInBackSurface&) = delete;
+  StandInBackSurface& operator=(const StandInBackSurface&) = delete;
+
+ private:
+  alignas(64) static inline unsigned char storage_[64];
+};
+
 template <typename Draw>
 void Shapes(benchmark::State& state, Draw draw) {
   ResetDestination();
@@ -150,7 +165,8 @@ Image* MaskedImageAt(uintptr_t offset, int32_t w, int32_t h, const uint16_t* wor
   return nullptr;
 }
 
-// The frame of the sheet through DrawSprite and the cut-out frame through
+// The frame of the sheet through Zorvo.DrawSprite, the call a game makes, and
+// the cut-out frame through
 // DrawMasked, in alternating timed batches of kDraws at the same places (the
 // one first in even iterations, the other in odd ones), so that load coming
 // and going on the machine meets both alike. The sheet and the frame are
@@ -162,6 +178,7 @@ Image* MaskedImageAt(uintptr_t offset, int32_t w, int32_t h, const uint16_t* wor
 void RegisterSpritePair(const SpriteDraw& how) {
   benchmark::RegisterBenchmark("sprite_pair/32/zorvo", [how](benchmark::State& state) {
     UseZorvoScreen();
+    const StandInBackSurface surface;
     ResetDestination();
     struct Pair {
       Image* sheet;
@@ -177,7 +194,6 @@ void RegisterSpritePair(const SpriteDraw& how) {
       if (p.empty()) p.push_back({&Sheet(false), &Sheet(true)});  // the heap would not oblige
       return p;
     }();
-    const DrawTarget t = Target();
     using Clock = std::chrono::steady_clock;
     auto wholes = [&](Image* frame) {
       const Clock::time_point start = Clock::now();
@@ -185,9 +201,9 @@ void RegisterSpritePair(const SpriteDraw& how) {
       benchmark::ClobberMemory();
       return std::chrono::duration<double>(Clock::now() - start).count();
     };
-    auto frames = [&](const Image& sheet) {
+    auto frames = [&](Image* sheet) {
       const Clock::time_point start = Clock::now();
-      for (const Place& p : Places()) draw::Sprite(t, p.x - 16, p.y - 16, sheet, how);
+      for (const Place& p : Places()) Zorvo.DrawSprite(p.x - 16, p.y - 16, sheet, how);
       benchmark::ClobberMemory();
       return std::chrono::duration<double>(Clock::now() - start).count();
     };
@@ -198,9 +214,9 @@ void RegisterSpritePair(const SpriteDraw& how) {
       double whole, cut;
       if (turn % 2 == 0) {
         whole = wholes(pair.frame);
-        cut = frames(*pair.sheet);
+        cut = frames(pair.sheet);
       } else {
-        cut = frames(*pair.sheet);
+        cut = frames(pair.sheet);
         whole = wholes(pair.frame);
       }
       ++turn;
@@ -253,13 +269,14 @@ void RegisterZorvo() {
   auto sprite = [](const char* name, SpriteDraw how, bool whole) {
     benchmark::RegisterBenchmark(name, [how, whole](benchmark::State& state) {
       UseZorvoScreen();
+      const StandInBackSurface surface;
       Image& sheet = Sheet(false);
       Image& frame = Sheet(true);
-      Shapes(state, [&](const DrawTarget& t, const Place& p) {
+      Shapes(state, [&](const DrawTarget&, const Place& p) {
         if (whole) {
           DrawMasked(p.x - 16, p.y - 16, &frame);
         } else {
-          draw::Sprite(t, p.x - 16, p.y - 16, sheet, how);
+          Zorvo.DrawSprite(p.x - 16, p.y - 16, &sheet, how);
         }
       });
     });

@@ -7,6 +7,7 @@
 #include "display/windx.h"
 #include "draw/image.h"
 #include "draw/shapes.h"
+#include "draw/sprites_internal.h"
 
 namespace {
 
@@ -46,22 +47,44 @@ bool Started(const WinDX& z) {
 
 }  // namespace
 
-DrawTarget WinDX::Target() const {
+namespace {
+
+// The locked back buffer as a DrawTarget (WinDX::Target), inline for the
+// calls that read only a part of it.
+[[gnu::always_inline]] inline DrawTarget TargetOf(const WinDX& z) {
   DrawTarget t;
-  if (screen == nullptr || pitch < 2) return t;
-  t.pixels = reinterpret_cast<uint16_t*>(screen);
-  t.stride = pitch / 2;
-  t.width = width < t.stride ? width : t.stride;
-  t.height = height;
-  if (static_cast<int64_t>(rowOffset.size()) < height) t.height = static_cast<int32_t>(rowOffset.size());
-  t.clipLeft = clipLeft;
-  t.clipTop = clipTop;
-  t.clipRight = clipRight;
-  t.clipBottom = clipBottom;
+  if (z.screen == nullptr || z.pitch < 2) return t;
+  t.pixels = reinterpret_cast<uint16_t*>(z.screen);
+  t.stride = z.pitch / 2;
+  t.width = z.width < t.stride ? z.width : t.stride;
+  t.height = z.height;
+  if (static_cast<int64_t>(z.rowOffset.size()) < z.height) t.height = static_cast<int32_t>(z.rowOffset.size());
+  t.clipLeft = z.clipLeft;
+  t.clipTop = z.clipTop;
+  t.clipRight = z.clipRight;
+  t.clipBottom = z.clipBottom;
   t.redMask = static_cast<uint16_t>(RedMask);
   t.greenMask = static_cast<uint16_t>(GreenMask);
   t.blueMask = static_cast<uint16_t>(BlueMask);
   return t;
+}
+
+// DrawSprite apart from its straight case: the refusals (with their log line
+// or error) and the general path. Out of line, so the straight case keeps a
+// small frame.
+[[gnu::noinline]] bool SpriteOtherwise(WinDX& z, int x, int y, Image* image, const SpriteDraw& how) {
+  if (!Drawable(z, kSprite, "DrawSprite")) return false;
+  if (image == nullptr || image->purpose < DRAW_PLAIN || image->purpose > DRAW_ADDITIVE) {
+    z.SetError(IMAGEUSE_FAILED);
+    return false;
+  }
+  return draw::Sprite(TargetOf(z), x, y, *image, how);
+}
+
+}  // namespace
+
+DrawTarget WinDX::Target() const {
+  return TargetOf(*this);
 }
 
 bool WinDX::DrawLine(int x1, int y1, int x2, int y2, uint16_t color) {
@@ -108,12 +131,14 @@ bool WinDX::FillPolygon(const int* xy, int points, uint16_t color, int alpha) {
 }
 
 bool WinDX::DrawSprite(int x, int y, Image* image, const SpriteDraw& how) {
-  if (!Drawable(*this, kSprite, "DrawSprite")) return false;
-  if (image == nullptr || image->purpose < DRAW_PLAIN || image->purpose > DRAW_ADDITIVE) {
-    SetError(IMAGEUSE_FAILED);
-    return false;
+  // A frame as it stands, the common case of a sheet, goes from here to the
+  // mode's kernel, with only the part of the target that the cut and the
+  // clip read worked out. Everything else, refusals too, goes the long way.
+  if (backSurface != nullptr && screen != nullptr && pitch >= 2 && image != nullptr &&
+      image->purpose >= DRAW_PLAIN && image->purpose <= DRAW_ADDITIVE && draw::sprite::IsStraight(how)) {
+    return draw::sprite::DrawStraight(TargetOf(*this), x, y, *image, how);
   }
-  return draw::Sprite(Target(), x, y, *image, how);
+  return SpriteOtherwise(*this, x, y, image, how);
 }
 
 bool WinDX::DrawText(int x, int y, const char* text, int size, uint16_t color) {

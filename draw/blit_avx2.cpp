@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "draw/blit_internal.h"
 #include "draw/glyph_mix_internal.h"
@@ -126,17 +127,40 @@ inline __m128i Additive8(__m128i d, __m128i s, __m128i a8, const Masks& m) {
   return _mm_blendv_epi8(r, d, keep);
 }
 
-// One row copy: sixteen words per step and an overlapping last step.
+// Two overlapping moves of `Words` words cover a row of Words to 2 * Words
+// words: both loaded before either is stored.
+template <int Words>
+inline void CopyTwoOverlapping(uint16_t* dst, const uint16_t* src, int32_t w) {
+  if constexpr (Words == 8) {
+    const __m128i a = Load8(src), b = Load8(src + w - 8);
+    Store8(dst, a);
+    Store8(dst + w - 8, b);
+  } else {
+    using Word = std::conditional_t<Words == 4, uint64_t, uint32_t>;
+    static_assert(sizeof(Word) == 2 * Words);
+    Word a, b;
+    std::memcpy(&a, src, sizeof a);
+    std::memcpy(&b, src + w - Words, sizeof b);
+    std::memcpy(dst, &a, sizeof a);
+    std::memcpy(dst + w - Words, &b, sizeof b);
+  }
+}
+
+// One row copy: sixteen words per step and an overlapping last step; rows
+// shorter than a step in two overlapping moves of the widest size that fits.
 inline void CopyRow(uint16_t* dst, const uint16_t* src, int32_t w) {
   if (w >= 16) {
     int32_t x = 0;
     for (; x + 16 <= w; x += 16) Store16(dst + x, Load16(src + x));
     if (x < w) Store16(dst + w - 16, Load16(src + w - 16));
   } else if (w >= 8) {
-    Store8(dst, Load8(src));
-    Store8(dst + w - 8, Load8(src + w - 8));
-  } else {
-    std::memcpy(dst, src, static_cast<size_t>(w) * 2);
+    CopyTwoOverlapping<8>(dst, src, w);
+  } else if (w >= 4) {
+    CopyTwoOverlapping<4>(dst, src, w);
+  } else if (w >= 2) {
+    CopyTwoOverlapping<2>(dst, src, w);
+  } else if (w == 1) {
+    *dst = *src;
   }
 }
 
@@ -221,21 +245,23 @@ __attribute__((noinline)) void PlainRows(const Job& job) {
 }  // namespace
 
 void plain_16_avx2(const Job& job) {
+  // Narrow sprites of whole steps (16, 32 or 64 pixels wide) get a row copy
+  // without a loop inside it, which is most of a small sprite's cost; 32
+  // pixels, the common sprite width, is looked for first (rows that follow
+  // each other copy the same way). The other widths and the block copy are
+  // out of line, so that these paths need no stack frame.
   const int32_t w = job.w;
+  if (w == 32) {
+    CopyWholeSteps<2>(job.dst, job.src, job.h, job.dstStride, job.srcStride);
+    return;
+  }
   if (w == job.dstStride && w == job.srcStride) {
     PlainBlock(job);
     return;
   }
-  // Narrow sprites of whole steps (16, 32 or 64 pixels wide) get a row copy
-  // without a loop inside it, which is most of a small sprite's cost; the
-  // other widths and the block copy are out of line, so that these paths
-  // need no stack frame.
   switch (w) {
     case 16:
       CopyWholeSteps<1>(job.dst, job.src, job.h, job.dstStride, job.srcStride);
-      return;
-    case 32:
-      CopyWholeSteps<2>(job.dst, job.src, job.h, job.dstStride, job.srcStride);
       return;
     case 64:
       CopyWholeSteps<4>(job.dst, job.src, job.h, job.dstStride, job.srcStride);

@@ -5,7 +5,9 @@
 // rectangle to the kernel chosen for this processor (blit_dispatch.cpp).
 // Besides the clip rectangle, every routine also keeps to the back buffer
 // itself, so that a clip rectangle reaching past the buffer, or a box or
-// pixel outside it, never writes memory the buffer does not own.
+// pixel outside it, never writes memory the buffer does not own. A plain
+// image that lies wholly inside both is handed over without the clipping.
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -68,6 +70,22 @@ constexpr const char* kImageRoutineNames[4] = {"DrawPlain", "DrawMasked", "DrawA
 
 enum class Planes { Pixels, PixelsAndAlpha };
 
+// A kernel's job of h rows of w pixels from `src` (srcStride words a row, and
+// `alpha` with the same stride, or null) to `dst` on the back buffer.
+inline void SetJob(blit::Job& job, uint16_t* dst, const uint16_t* src, const uint8_t* alpha,
+                   int32_t srcStride, int32_t w, int32_t h) {
+  job.dst = dst;
+  job.src = src;
+  job.alpha = alpha;
+  job.dstStride = Zorvo.width;
+  job.srcStride = srcStride;
+  job.w = w;
+  job.h = h;
+  job.redMask = static_cast<uint16_t>(RedMask);
+  job.greenMask = static_cast<uint16_t>(GreenMask);
+  job.blueMask = static_cast<uint16_t>(BlueMask);
+}
+
 // Checks the image and clips it; false when there is nothing to draw. Sets
 // `result` to what the routine returns.
 inline bool BeginDraw(Image* image, uint8_t purpose, Planes planes, blit::Job& job, int32_t& result,
@@ -88,16 +106,10 @@ inline bool BeginDraw(Image* image, uint8_t purpose, Planes planes, blit::Job& j
   }
   Visible v;
   if (!ClipToScreen(x, y, *image, v)) return false;
-  job.dst = reinterpret_cast<uint16_t*>(Zorvo.screen) + v.destOffset;
-  job.src = reinterpret_cast<const uint16_t*>(image->pixels) + v.srcOffset;
-  job.alpha = planes == Planes::PixelsAndAlpha ? image->alpha + v.srcOffset : nullptr;
-  job.dstStride = Zorvo.width;
-  job.srcStride = image->width;
-  job.w = v.width;
-  job.h = v.height;
-  job.redMask = static_cast<uint16_t>(RedMask);
-  job.greenMask = static_cast<uint16_t>(GreenMask);
-  job.blueMask = static_cast<uint16_t>(BlueMask);
+  SetJob(job, reinterpret_cast<uint16_t*>(Zorvo.screen) + v.destOffset,
+         reinterpret_cast<const uint16_t*>(image->pixels) + v.srcOffset,
+         planes == Planes::PixelsAndAlpha ? image->alpha + v.srcOffset : nullptr, image->width,
+         v.width, v.height);
   return true;
 }
 
@@ -137,11 +149,49 @@ int32_t DrawPixel(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) {
   return 1;
 }
 
-int32_t DrawPlain(int32_t x, int32_t y, Image* image) {
+namespace {
+
+// Sets up `job` and returns true when `image` is a drawable plain image lying
+// wholly inside the clip rectangle and the back buffer of the locked screen,
+// so that it is drawn whole: what BeginDraw finds for such a draw, in fewer
+// steps. Every other case (clipped, refused, nothing to draw) is left to
+// BeginDraw.
+inline bool WholePlainJob(int32_t x, int32_t y, const Image* image, blit::Job& job) {
+  const WinDX& z = Zorvo;
+  if (image == nullptr || image->purpose != DRAW_PLAIN || z.screen == nullptr ||
+      z.rowOffset.empty() || image->pixels == nullptr) {
+    return false;
+  }
+  const int32_t w = image->width, h = image->height;
+  if (w <= 0 || h <= 0 || (x | y) < 0 || x < z.clipLeft || y < z.clipTop) return false;
+  // All four are positive, so the ends cannot overflow 32 bits unsigned.
+  const int64_t xEnd = static_cast<uint32_t>(x) + static_cast<uint32_t>(w);
+  const int64_t yEnd = static_cast<uint32_t>(y) + static_cast<uint32_t>(h);
+  if (xEnd > z.width || yEnd > z.height || xEnd - 1 > z.clipRight || yEnd - 1 > z.clipBottom ||
+      image->pixelBytes < 2 * static_cast<uint64_t>(w) * static_cast<uint32_t>(h)) {
+    return false;
+  }
+  SetJob(job, reinterpret_cast<uint16_t*>(z.screen) + (static_cast<ptrdiff_t>(y) * z.width + x),
+         reinterpret_cast<const uint16_t*>(image->pixels), nullptr, w, w, h);
+  return true;
+}
+
+// Every plain draw that WholePlainJob leaves: clipped, refused or empty. Out of
+// line, so that the whole draw needs no registers saved for it.
+__attribute__((noinline)) int32_t DrawPlainClipped(int32_t x, int32_t y, Image* image) {
   blit::Job job;
   int32_t result;
   if (BeginDraw(image, DRAW_PLAIN, Planes::Pixels, job, result, x, y)) blit::active.plain(job);
   return result;
+}
+
+}  // namespace
+
+int32_t DrawPlain(int32_t x, int32_t y, Image* image) {
+  blit::Job job;
+  if (!WholePlainJob(x, y, image, job)) return DrawPlainClipped(x, y, image);
+  blit::active.plain(job);
+  return 1;
 }
 
 int32_t DrawMasked(int32_t x, int32_t y, Image* image) {

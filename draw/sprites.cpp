@@ -11,9 +11,14 @@
 
 #include "draw/blit_internal.h"
 #include "draw/image.h"
+#include "draw/sprites_internal.h"
 
 namespace draw {
 namespace {
+
+using sprite::Drawable;
+using sprite::KernelFor;
+using sprite::UsesAlpha;
 
 // ---- types
 
@@ -41,23 +46,6 @@ RowBuffer& Scratch() {
 }
 
 // ---- internal helpers
-
-blit::Kernel KernelFor(uint8_t purpose) {
-  switch (purpose) {
-    case DRAW_PLAIN:
-      return blit::active.plain;
-    case DRAW_MASKED:
-      return blit::active.masked;
-    case DRAW_ALPHA:
-      return blit::active.alpha;
-    default:
-      return blit::active.additive;
-  }
-}
-
-bool UsesAlpha(uint8_t purpose) {
-  return purpose == DRAW_ALPHA || purpose == DRAW_ADDITIVE;
-}
 
 // Cuts the source rectangle to the image and settles the size drawn; false
 // for sizes that are refused. dw or dh 0: nothing to draw.
@@ -304,14 +292,6 @@ void DrawTurned(const DrawTarget& t, const Bounds& b, int64_t x, int64_t y, cons
   }
 }
 
-// True when the image is prepared for one of the four modes and has the
-// planes its mode needs.
-inline bool Drawable(const Image& image) {
-  const uint8_t purpose = image.purpose;
-  if (purpose < DRAW_PLAIN || purpose > DRAW_ADDITIVE) return false;
-  return image.HasWords() && (!UsesAlpha(purpose) || image.HasAlphaBytes());
-}
-
 // Everything but the straight case below: checks the options, settles the
 // geometry and picks the way the rows are made.
 [[gnu::noinline]] bool SpriteReshaped(const DrawTarget& t, int32_t x, int32_t y,
@@ -336,64 +316,10 @@ inline bool Drawable(const Image& image) {
   return true;
 }
 
-// A frame as it stands (not turned or given a size), cut to the image and
-// clipped: the visible rectangle on the target and where its source starts.
-struct Standing {
-  int64_t left, top, right, bottom;  // on the target, inclusive
-  int64_t sx, sy, sw, sh;            // the source rectangle cut to the image
-};
-
-// False when nothing is left to draw.
-inline bool Stand(const DrawTarget& t, int32_t x, int32_t y, const Image& image,
-                  const SpriteDraw& how, Standing& s) {
-  // The source rectangle cut to the image, in 64 bits (sx + sw may pass 2^31).
-  s.sx = how.sx > 0 ? how.sx : 0;
-  s.sy = how.sy > 0 ? how.sy : 0;
-  const int64_t sx1 = how.sw == -1 ? image.width : std::min<int64_t>(int64_t{how.sx} + how.sw, image.width);
-  const int64_t sy1 = how.sh == -1 ? image.height : std::min<int64_t>(int64_t{how.sy} + how.sh, image.height);
-  s.sw = sx1 - s.sx;
-  s.sh = sy1 - s.sy;
-  // Where the clip rectangle cut down to the target and the drawn rectangle
-  // (x, y) + (sw, sh) overlap; empty cuts leave nothing.
-  const Bounds b = WritableBounds(t);
-  s.left = std::max<int64_t>(x, b.left);
-  s.top = std::max<int64_t>(y, b.top);
-  s.right = std::min<int64_t>(x + s.sw - 1, b.right);
-  s.bottom = std::min<int64_t>(y + s.sh - 1, b.bottom);
-  return s.left <= s.right && s.top <= s.bottom;
-}
-
 // Not turned and not given a size (width and height -1: width & height is
 // all bits set only when both are), with a source size that is not refused.
 inline bool IsStanding(const SpriteDraw& how) {
   return how.angle == 0.0f && (how.width & how.height) == -1 && how.sw >= -1 && how.sh >= -1;
-}
-
-// The straight case, a frame of a sheet as it stands and not flipped: the
-// source rectangle, cut to the image and clipped, goes to the mode's kernel
-// as one job, with no more work than DrawPlain and the others do for a whole
-// image.
-inline bool SpriteStraight(const DrawTarget& t, int32_t x, int32_t y, const Image& image,
-                           const SpriteDraw& how) {
-  if (!std::isfinite(how.pivotX) || !std::isfinite(how.pivotY) || !Drawable(image)) return false;
-  Standing s;
-  if (!Stand(t, x, y, image, how, s)) return true;
-  const int64_t offset = (s.sy + (s.top - y)) * image.width + s.sx + (s.left - x);
-  blit::Job job;
-  job.dst = t.pixels + s.top * t.stride + s.left;
-  job.src = reinterpret_cast<const uint16_t*>(image.pixels) + offset;
-  job.alpha = UsesAlpha(image.purpose) ? image.alpha + offset : nullptr;
-  job.dstStride = t.stride;
-  job.srcStride = image.width;
-  job.w = static_cast<int32_t>(s.right - s.left + 1);
-  job.h = static_cast<int32_t>(s.bottom - s.top + 1);
-  job.redMask = t.redMask;
-  job.greenMask = t.greenMask;
-  job.blueMask = t.blueMask;
-  job.color = 0;
-  job.level = 0;
-  KernelFor(image.purpose)(job);
-  return true;
 }
 
 // A frame as it stands, flipped across (and perhaps upside down): the
@@ -403,8 +329,8 @@ inline bool SpriteStraight(const DrawTarget& t, int32_t x, int32_t y, const Imag
 [[gnu::noinline]] bool SpriteMirrored(const DrawTarget& t, int32_t x, int32_t y,
                                       const Image& image, const SpriteDraw& how) {
   if (!std::isfinite(how.pivotX) || !std::isfinite(how.pivotY) || !Drawable(image)) return false;
-  Standing s;
-  if (!Stand(t, x, y, image, how, s)) return true;
+  sprite::Standing s;
+  if (!sprite::Stand(WritableBounds(t), x, y, image, how, s)) return true;
   // Drawn column i shows source column sx + sw - 1 - i, so the visible
   // columns read, reversed, the source from this column on.
   const int64_t firstColumn = s.sx + s.sw - 1 - (s.right - x);
@@ -446,10 +372,8 @@ inline bool SpriteStraight(const DrawTarget& t, int32_t x, int32_t y, const Imag
 }  // namespace
 
 bool Sprite(const DrawTarget& t, int32_t x, int32_t y, const Image& image, const SpriteDraw& how) {
-  if (IsStanding(how)) {
-    if (!(how.flipX | how.flipY)) return SpriteStraight(t, x, y, image, how);
-    if (how.flipX) return SpriteMirrored(t, x, y, image, how);
-  }
+  if (sprite::IsStraight(how)) return sprite::DrawStraight(t, x, y, image, how);
+  if (how.flipX && IsStanding(how)) return SpriteMirrored(t, x, y, image, how);
   return SpriteReshaped(t, x, y, image, how);
 }
 

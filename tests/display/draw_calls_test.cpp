@@ -1,10 +1,15 @@
 // The shape, sprite and sized-text calls on Zorvo: nothing drawn and one log
 // line each before start-up, outside a lock and after CleanUp; drawn into the
 // back buffer in its own layout once started; the old DrawText unchanged.
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "draw/image.h"
+#include "draw/sprites.h"
 #include "tests/display/display_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace display_test {
 namespace {
@@ -102,6 +107,51 @@ TEST_F(DrawCallsTest, ASpriteOfNoPurposeIsAnImageUseErrorAsForThePlainRoutines) 
   Zorvo.status = READY;
   EXPECT_FALSE(Zorvo.DrawSprite(0, 0, nullptr));
   EXPECT_EQ(Zorvo.status, IMAGEUSE_FAILED);
+  Zorvo.UnlockScreen();
+}
+
+// Zorvo.DrawSprite takes frames as they stand (not mirrored, given a size or
+// turned) to the kernel on a path of its own; every call must draw, and
+// return, what draw::Sprite does with the back buffer as its target: frames
+// past every edge of the image, empty and refused source sizes, bad pivots,
+// any position and clip rectangle, and, for the other path, a few options.
+TEST_F(DrawCallsTest, SpritesOnTheScreenDrawWhatTheDrawRoutineDraws) {
+  Start(0, 160, 120);
+  ASSERT_TRUE(Zorvo.LockScreen());
+  const size_t bytes = static_cast<size_t>(Zorvo.pitch) * Zorvo.height;
+  testing_support::SeededRandom random(23);
+  std::vector<uint8_t> background(bytes), drawn(bytes);
+  for (auto& b : background) b = static_cast<uint8_t>(random.Int(0, 255));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (int trial = 0; trial < 400; ++trial) {
+    Image sheet(random.Int(1, 70), random.Int(1, 40), IMAGE_16 | IMAGE_ALPHA);
+    sheet.purpose = static_cast<uint8_t>(random.Int(DRAW_PLAIN, DRAW_ADDITIVE));
+    for (int i = 0; i < sheet.width * sheet.height; ++i) {
+      const uint16_t word = random.Int(0, 3) == 0 ? 0 : static_cast<uint16_t>(random.Int(0, 0xFFFF));
+      std::memcpy(sheet.pixels + 2 * i, &word, 2);
+      sheet.alpha[i] = static_cast<uint8_t>(random.Int(0, 2) == 0 ? 255 : random.Int(0, 255));
+    }
+    SpriteDraw how;
+    how.sx = random.Int(-20, 80), how.sy = random.Int(-20, 50);
+    how.sw = random.Int(-3, 80), how.sh = random.Int(-3, 50);
+    switch (random.Int(0, 9)) {
+      case 0: how.flipX = true; break;
+      case 1: how.flipY = true; break;
+      case 2: how.width = random.Int(-1, 40); break;
+      case 3: how.angle = random.Int(0, 1) == 0 ? -0.0f : 90.0f; break;
+      case 4: (random.Int(0, 1) == 0 ? how.pivotX : how.pivotY) = random.Int(0, 1) == 0 ? nan : INFINITY; break;
+      default: break;  // as it stands
+    }
+    const int x = random.Int(-90, 200), y = random.Int(-60, 150);
+    Zorvo.SetClip(random.Int(-10, 100), random.Int(-10, 80), random.Int(40, 200), random.Int(30, 150));
+    std::memcpy(Zorvo.screen, background.data(), bytes);
+    const bool byZorvo = Zorvo.DrawSprite(x, y, &sheet, how);
+    std::memcpy(drawn.data(), Zorvo.screen, bytes);
+    std::memcpy(Zorvo.screen, background.data(), bytes);
+    const bool byRoutine = draw::Sprite(Zorvo.Target(), x, y, sheet, how);
+    ASSERT_EQ(byZorvo, byRoutine) << "trial " << trial;
+    ASSERT_TRUE(std::memcmp(drawn.data(), Zorvo.screen, bytes) == 0) << "trial " << trial;
+  }
   Zorvo.UnlockScreen();
 }
 

@@ -2,6 +2,7 @@
 // the drawing colour and the saturation table, on a back buffer of our own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -64,6 +65,29 @@ TEST_F(ScreenTest, ClipGivesOffsetsAndVisibleSize) {
   EXPECT_FALSE(Zorvo.Clip(200, 100, &image, d, s, w, h));
 }
 
+// Whether the screen holds exactly what a plain iw x ih image (pixel i = i + 1)
+// drawn at (x, y) under the clip rectangle (l, t, r, b) leaves on a screen
+// filled with 0x1234: each image pixel inside both the clip rectangle and the
+// buffer, nothing else.
+::testing::AssertionResult OnlyVisiblePixelsDrawn(ScreenTest& screen, int32_t x, int32_t y,
+                                                  int32_t iw, int32_t ih, int32_t l, int32_t t,
+                                                  int32_t r, int32_t b) {
+  if (!screen.GuardsIntact()) return ::testing::AssertionFailure() << "guard words written";
+  for (int32_t py = 0; py < Zorvo.height; ++py) {
+    for (int32_t px = 0; px < Zorvo.width; ++px) {
+      const int32_t i = px - x, j = py - y;
+      const bool drawn =
+          px >= l && px <= r && py >= t && py <= b && i >= 0 && i < iw && j >= 0 && j < ih;
+      const uint16_t expected = drawn ? static_cast<uint16_t>(j * iw + i + 1) : 0x1234;
+      if (screen.At(px, py) != expected) {
+        return ::testing::AssertionFailure() << "at " << px << "," << py << ": " << screen.At(px, py)
+                                             << " instead of " << expected;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // Every routine against a model of what it should leave: at random positions
 // and clip rectangles (some reaching past the buffer), each image pixel that
 // lands inside both the clip rectangle and the buffer is drawn, nothing else.
@@ -80,14 +104,32 @@ TEST_F(ScreenTest, ImageRoutinesDrawExactlyTheVisiblePixels) {
     int32_t r = random.Int(l - 2, 50), b = random.Int(t - 2, 30);
     Zorvo.SetClip(l, t, r, b);
     ASSERT_EQ(DrawPlain(x, y, &image), 1);
-    ASSERT_TRUE(GuardsIntact()) << trial;
-    for (int32_t py = 0; py < H; ++py) {
-      for (int32_t px = 0; px < W; ++px) {
-        const int32_t i = px - x, j = py - y;
-        const bool drawn =
-            px >= l && px <= r && py >= t && py <= b && i >= 0 && i < iw && j >= 0 && j < ih;
-        const uint16_t expected = drawn ? static_cast<uint16_t>(j * iw + i + 1) : 0x1234;
-        ASSERT_EQ(At(px, py), expected) << "trial " << trial << " at " << px << "," << py;
+    ASSERT_TRUE(OnlyVisiblePixelsDrawn(*this, x, y, iw, ih, l, t, r, b)) << "trial " << trial;
+  }
+}
+
+// A plain image drawn whole takes a shorter way than a clipped one: at each
+// edge of the clip rectangle, and of the buffer where the clip rectangle
+// reaches past it, the last position drawn whole and the first one clipped.
+TEST_F(ScreenTest, PlainImagesAtTheEdgesOfTheClipAndTheBuffer) {
+  const int32_t W = 37, H = 23, iw = 5, ih = 4;
+  struct Clip {
+    int32_t l, t, r, b;
+  };
+  const Clip clips[] = {{0, 0, W - 1, H - 1}, {-10, -8, W + 20, H + 9}, {3, 2, 20, 15}};
+  for (const Clip& c : clips) {
+    // The rectangle that can be drawn on.
+    const int32_t l = std::max(c.l, 0), t = std::max(c.t, 0);
+    const int32_t r = std::min(c.r, W - 1), b = std::min(c.b, H - 1);
+    for (int32_t x : {l - 1, l, r - iw + 1, r - iw + 2}) {
+      for (int32_t y : {t - 1, t, b - ih + 1, b - ih + 2}) {
+        UseScreen(W, H, 0x1234);
+        Zorvo.SetClip(c.l, c.t, c.r, c.b);
+        Image image;
+        MakeImage(image, iw, ih, DRAW_PLAIN);
+        ASSERT_EQ(DrawPlain(x, y, &image), 1);
+        ASSERT_TRUE(OnlyVisiblePixelsDrawn(*this, x, y, iw, ih, c.l, c.t, c.r, c.b))
+            << "clip " << c.l << "," << c.t << "," << c.r << "," << c.b << " at " << x << "," << y;
       }
     }
   }
@@ -158,6 +200,8 @@ TEST_F(ScreenTest, ImagesWithoutPlanesOrOutsideDrawNothing) {
   Image oneByte(4, 4, IMAGE_8A);
   oneByte.purpose = DRAW_MASKED;
   EXPECT_EQ(DrawMasked(0, 0, &oneByte), 1);
+  oneByte.purpose = DRAW_PLAIN;
+  EXPECT_EQ(DrawPlain(0, 0, &oneByte), 1);
   Image image;
   MakeImage(image, 4, 4, DRAW_MASKED);
   EXPECT_EQ(DrawMasked(16, 0, &image), 1);

@@ -297,6 +297,65 @@ TEST_F(Sprites, FramesAsTheyStandMatchFramesGivenTheirOwnSize) {
   EXPECT_FALSE(draw::Sprite(Zorvo.Target(), 0, 0, image, bad));
 }
 
+// Frames as they stand placed at, and one pixel either side of, every edge
+// of the clip rectangle, with source rectangles that end at, before and past
+// the image's edges: each must draw what the general path draws for the
+// frame given its own size. Every source pixel shows, so a column or row too
+// many or too few is seen.
+TEST_F(Sprites, FramesAtTheEdgesMatchFramesGivenTheirOwnSize) {
+  SeededRandom random(31);
+  constexpr int kW = 12, kH = 10;
+  struct Axis {
+    int from, size, at;
+  };
+  // One axis of the sweep: a start and size in an image of `length`, placed
+  // around the edges lo and hi of what may be written.
+  auto sweep = [](int length, int lo, int hi) {
+    std::vector<Axis> axes;
+    for (int from : {-1, 0, 2}) {
+      for (int size : {-1, length - from - 1, length - from, length - from + 1}) {
+        const int n = (size == -1 ? length : std::min(from + size, length)) - std::max(from, 0);
+        for (int at : {lo - 1, lo, lo + 1, hi - n, hi + 1 - n, hi + 2 - n})
+          axes.push_back({from, size, at});
+      }
+    }
+    return axes;
+  };
+  struct Edges {
+    int clipLeft, clipTop, clipRight, clipBottom;  // the clip rectangle
+    int left, top, right, bottom;                  // what of it lies on the 120 x 90 screen
+  };
+  for (const Edges& e :
+       {Edges{20, 15, 59, 44, 20, 15, 59, 44}, Edges{-4, -3, 125, 99, 0, 0, 119, 89}}) {
+    Zorvo.SetClip(e.clipLeft, e.clipTop, e.clipRight, e.clipBottom);
+    const std::vector<Axis> across = sweep(kW, e.left, e.right), down = sweep(kH, e.top, e.bottom);
+    for (uint8_t purpose : kPurposes) {
+      Image image(kW, kH, IMAGE_16 | IMAGE_ALPHA);
+      image.purpose = purpose;
+      for (int i = 0; i < kW * kH; ++i) {
+        SetWord(image, i % kW, i / kW, static_cast<uint16_t>(random.Int(1, 0xFFFF)));
+        image.alpha[i] = static_cast<uint8_t>(random.Int(0, 254));
+      }
+      auto compare = [&](const Axis& a, const Axis& d) {
+        SpriteDraw straight;
+        straight.sx = a.from, straight.sw = a.size, straight.sy = d.from, straight.sh = d.size;
+        SpriteDraw sized = straight;
+        sized.width = (a.size == -1 ? kW : std::min(a.from + a.size, kW)) - std::max(a.from, 0);
+        sized.height = (d.size == -1 ? kH : std::min(d.from + d.size, kH)) - std::max(d.from, 0);
+        ASSERT_EQ(AfterSprite(a.at, d.at, image, straight), AfterSprite(a.at, d.at, image, sized))
+            << "purpose " << int(purpose) << " sx " << a.from << " sw " << a.size << " x " << a.at
+            << " sy " << d.from << " sh " << d.size << " y " << d.at;
+      };
+      const Axis insideAcross{0, -1, e.left + 5}, insideDown{0, -1, e.top + 5};
+      for (const Axis& a : across) compare(a, insideDown);
+      for (const Axis& d : down) compare(insideAcross, d);
+      for (size_t i = 0; i < across.size(); i += 7) {
+        for (size_t j = 0; j < down.size(); j += 5) compare(across[i], down[j]);
+      }
+    }
+  }
+}
+
 TEST_F(Sprites, FlippedFramesAsTheyStandMatchFramesGivenTheirOwnSize) {
   CompareStandingWithSized(29, true);
 }
@@ -316,6 +375,19 @@ TEST_F(Sprites, RefuseUnpreparedImagesAndBadSizes) {
   EXPECT_FALSE(draw::Sprite(t, 0, 0, image, how));
   how.angle = 30;
   how.pivotX = std::numeric_limits<float>::infinity();
+  EXPECT_FALSE(draw::Sprite(t, 0, 0, image, how));
+  // A frame as it stands, too: a pivot that is not a finite number and a
+  // source size below -1 are refused.
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const float bad : {std::numeric_limits<float>::quiet_NaN(), inf, -inf}) {
+    for (float SpriteDraw::*pivot : {&SpriteDraw::pivotX, &SpriteDraw::pivotY}) {
+      how = SpriteDraw{};
+      how.*pivot = bad;
+      EXPECT_FALSE(draw::Sprite(t, 0, 0, image, how)) << bad;
+    }
+  }
+  how = SpriteDraw{};
+  how.sh = -2;
   EXPECT_FALSE(draw::Sprite(t, 0, 0, image, how));
   // Source rectangles outside the image and empty sizes draw nothing.
   how = SpriteDraw{};
