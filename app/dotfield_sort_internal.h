@@ -31,15 +31,6 @@ void SortByDepthAvx512(double* depth, int* order, int count);
 //   V::GreaterMask(a, b): bit k set where a[k] > b[k] (false for NaN),
 //   V::MoveOrder(from, to): copies kLanes ints from `from` to `to`, which is
 //   one entry above it (the ranges overlap; all are read before any write).
-//
-// Pass i inserts the entry at i + 1 into the run 0..i, which the earlier
-// passes left with no neighbour pair out of order. The entry moves down while
-// it is strictly deeper than its neighbour; it is carried in registers and
-// the entries it passes are shifted up, which makes the same swaps as
-// exchanging it pair by pair without storing it at every step. Once it stops,
-// the rest of the pass compares the untouched pairs below, none of which
-// swaps; those comparisons still run, so that every pass makes its i + 1
-// comparisons whatever the depths (NaN included).
 template <typename V>
 inline void SortByDepthBlocks(double* depth, int* order, int count) {
   constexpr int kLanes = V::kLanes;
