@@ -3,9 +3,10 @@
 // sort, drawing the dots, and clearing plus presenting the back buffer), each
 // in microseconds per frame and frames per second. The sort, against its
 // pair-swapping form, and the frame without presentation also run on larger
-// lattices (8^3 to 14^3 dots), over a fixed set of camera angles. memset of
-// one back buffer and the copy the present makes are the floor of the clear
-// and the present.
+// lattices (8^3 to 14^3 dots), over a fixed set of camera angles; each form
+// of the sort's table the processor runs is timed on the demo's lattice
+// (BM_SortForm/NAME). memset of one back buffer and the copy the present
+// makes are the floor of the clear and the present.
 //   bench_dotfield [benchmark flags]
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "app/dotfield.h"
+#include "app/dotfield_sort_internal.h"
 #include "display/app.h"
 #include "display/windx.h"
 #include "platform/platform.h"
@@ -126,8 +128,7 @@ void PairwiseSortByDepth(double* depth, int* order, int count) {
 
 // One sort per iteration of the lattice of side state.range(0), cycling
 // through the fixed yaws.
-template <void (*Sort)(double*, int*, int)>
-void SortOverOrbit(benchmark::State& state) {
+void SortOverOrbitWith(benchmark::State& state, void (*sort)(double*, int*, int)) {
   const auto depths = DepthsOverOrbit(Lattice(static_cast<int>(state.range(0))));
   const int count = static_cast<int>(depths[0].size());
   std::vector<double> depth(count);
@@ -136,7 +137,7 @@ void SortOverOrbit(benchmark::State& state) {
   for (auto _ : state) {
     std::copy(depths[yaw].begin(), depths[yaw].end(), depth.begin());
     for (int i = 0; i < count; ++i) order[i] = i;
-    Sort(depth.data(), order.data(), count);
+    sort(depth.data(), order.data(), count);
     benchmark::DoNotOptimize(order.data());
     benchmark::ClobberMemory();
     yaw = yaw + 1 == kSortYaws ? 0 : yaw + 1;
@@ -145,11 +146,22 @@ void SortOverOrbit(benchmark::State& state) {
   Report(state);
 }
 
+template <void (*Sort)(double*, int*, int)>
+void SortOverOrbit(benchmark::State& state) {
+  SortOverOrbitWith(state, Sort);
+}
+
 void BM_Sort(benchmark::State& state) {
   SortOverOrbit<SortByDepth>(state);
 }
 void BM_SortPairwise(benchmark::State& state) {
   SortOverOrbit<PairwiseSortByDepth>(state);
+}
+
+// One form of the sort's table (the argument: its index in SortForms()),
+// registered in main for every form the processor runs.
+void BM_SortForm(benchmark::State& state) {
+  SortOverOrbitWith(state, dotfield::SortForms().entries[state.range(1)].run);
 }
 
 // Iteration counts are whole orbits (a multiple of kSortYaws).
@@ -309,6 +321,15 @@ int main(int argc, char** argv) {
   if (Zorvo.active != 1 || platform::GetForegroundWindow() != Zorvo.window) {
     std::fprintf(stderr, "bench_dotfield: the window is not active\n");
     return 1;
+  }
+  const dotfield::SortList forms = dotfield::SortForms();
+  for (int f = 0; f < forms.count; ++f) {
+    const dotfield::SortEntry& form = forms.entries[f];
+    if (form.requires_ != blit::Isa::None && !blit::CpuHas(form.requires_)) continue;
+    benchmark::RegisterBenchmark((std::string("BM_SortForm/") + form.name).c_str(), BM_SortForm)
+        ->Args({7, f})
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(kSortYaws * 100);
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

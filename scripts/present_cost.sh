@@ -17,7 +17,8 @@
 # cold copy. Pass PIN=cpulist to pin the programs and the X server (taskset),
 # MODES="window fullscreen/auto ..." to run only the modes of those labels
 # (LABEL/ASKED: only that choice of presentation), and only the floors of the
-# sizes they use.
+# sizes they use; ROUNDS=N to measure the floors and the modes N times in
+# turn and print the medians as well.
 #   scripts/present_cost.sh [seconds] [build-dir]
 # The build directory (default build-bench) is configured with the benchmarks
 # and built if needed.
@@ -151,16 +152,20 @@ any_wanted window floors && sizes+=(800x400)
 any_wanted window-2x resized floors && sizes+=(1600x800)
 any_wanted fullscreen floors && sizes+=("$screen")
 extra=()
-for size in "${sizes[@]}"; do
-  measure floor-xshm - "$size" "$build/bench" ./floor_xshm "${size%x*}" "${size#*x}"
-  floor_xshm[$size]=$total
-  if [ "$size" = "$screen" ]; then
-    measure floor-sdl - "$size" "$build/bench" ./floor_sdl full
-  else
-    measure floor-sdl - "$size" "$build/bench" ./floor_sdl "${size%x*}" "${size#*x}"
-  fi
-  floor_sdl[$size]=$total
-done
+floors() {
+  local size
+  floor_xshm=() floor_sdl=()
+  for size in "${sizes[@]}"; do
+    measure floor-xshm - "$size" "$build/bench" ./floor_xshm "${size%x*}" "${size#*x}"
+    floor_xshm[$size]=$total
+    if [ "$size" = "$screen" ]; then
+      measure floor-sdl - "$size" "$build/bench" ./floor_sdl full
+    else
+      measure floor-sdl - "$size" "$build/bench" ./floor_sdl "${size%x*}" "${size#*x}"
+    fi
+    floor_sdl[$size]=$total
+  done
+}
 
 # run LABEL SIZE PROGRAM PRESENT(auto|renderer|surface) [ENV...]
 run() {
@@ -173,10 +178,56 @@ run() {
   extra=()
 }
 
-run window 800x400 dotfield auto
-run window 800x400 dotfield renderer
-run window-2x 1600x800 dotfield auto ZORVO_SCALE=2
-resize="1600 800" run resized 1600x800 dotfield auto ZORVO_RESIZABLE=1
-resize="1700 850" run resized 1700x850 dotfield auto ZORVO_RESIZABLE=1
-run fullscreen "$screen" dotfield_fullscreen auto
-run fullscreen "$screen" dotfield_fullscreen renderer
+modes() {
+  run window 800x400 dotfield auto
+  run window 800x400 dotfield renderer
+  run window-2x 1600x800 dotfield auto ZORVO_SCALE=2
+  resize="1600 800" run resized 1600x800 dotfield auto ZORVO_RESIZABLE=1
+  resize="1700 850" run resized 1700x850 dotfield auto ZORVO_RESIZABLE=1
+  run fullscreen "$screen" dotfield_fullscreen auto
+  run fullscreen "$screen" dotfield_fullscreen renderer
+}
+
+# ROUNDS=N: the floors and the modes N times in turn, each mode's ratios
+# taken to the floors of its own round, so that a change of the machine's
+# load falls on both; then the medians of each row over the rounds.
+rounds=${ROUNDS:-1}
+for ((round = 1; round <= rounds; ++round)); do
+  [ "$rounds" -gt 1 ] && echo "round $round of $rounds; load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+  floors
+  modes
+done > >(tee "$work/rows")
+wait $!  # the rows are all in the file
+if [ "$rounds" -gt 1 ]; then
+  echo "medians of $rounds rounds (total, x_xshm, x_sdl: each over the rounds)"
+  awk '$1 != "round" && $1 != "mode" && NF == 11 {
+    key = $1 " " $2 " " $4
+    if (!(key in n)) order[++keys] = key
+    k = ++n[key]; prog[key, k] = $6; xs[key, k] = $7; tot[key, k] = $8
+    rx[key, k] = $9; rs[key, k] = $10; used[key] = $3
+  }
+  function median(a, key, count,   i, j, t, v) {
+    for (i = 1; i <= count; ++i) v[i] = a[key, i]
+    for (i = 1; i <= count; ++i) for (j = i + 1; j <= count; ++j)
+      if (v[j] + 0 < v[i] + 0) { t = v[i]; v[i] = v[j]; v[j] = t }
+    if (v[1] == "-") return "-"
+    if (count % 2) return v[(count + 1) / 2]
+    t = (v[count / 2] + v[count / 2 + 1]) / 2
+    return t >= 10 ? sprintf("%.0f", t) : sprintf("%.2f", t)
+  }
+  function range(a, key, count,   i, lo, hi) {
+    lo = hi = a[key, 1]
+    for (i = 2; i <= count; ++i) { if (a[key, i] + 0 < lo + 0) lo = a[key, i]; if (a[key, i] + 0 > hi + 0) hi = a[key, i] }
+    return lo == "-" ? "-" : lo "-" hi
+  }
+  END {
+    printf "%-11s %-9s %-9s %-9s %8s %8s %8s %7s %-11s %7s\n", "mode", "asked", "used", "size",
+           "prog us", "X us", "total", "x_xshm", "(range)", "x_sdl"
+    for (i = 1; i <= keys; ++i) {
+      key = order[i]; c = n[key]; split(key, f, " ")
+      printf "%-11s %-9s %-9s %-9s %8s %8s %8s %7s %-11s %7s\n", f[1], f[2], used[key], f[3],
+             median(prog, key, c), median(xs, key, c), median(tot, key, c), median(rx, key, c),
+             range(rx, key, c), median(rs, key, c)
+    }
+  }' "$work/rows"
+fi

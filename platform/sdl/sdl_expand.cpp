@@ -1,6 +1,7 @@
 // Expansion of 16-bit pixels to ARGB8888 for presentation: the table for any
 // set of masks, for 5-6-5 a list of kernels (and one of kernels that bring a
-// copy and its expansion up to date), and a list of kernels that scale
+// copy and its expansion up to date, and one that finds the span of a row
+// that is not black), and a list of kernels that scale
 // an expanded row through a column table; each list is chosen from once at
 // run time, the fastest this processor runs first and the plain one last. ZORVO_NO_SIMD=1 (any
 // value but "0" or empty) keeps to the plain kernels, as for the blits.
@@ -29,6 +30,14 @@ constexpr Update565Kernel kUpdateKernels[] = {
 };
 constexpr int kUpdateKernelCount =
     static_cast<int>(sizeof kUpdateKernels / sizeof kUpdateKernels[0]);
+
+constexpr LitSpanKernel kLitKernels[] = {
+    {"lit_span_16_avx512", "avx512", LitSpanAvx512},
+    {"lit_span_16_avx2", "avx2", LitSpanAvx2},
+    {"lit_span_16_sse2", "sse2", LitSpanSse2},
+    {"lit_span_16_scalar", nullptr, LitSpanScalar},
+};
+constexpr int kLitKernelCount = static_cast<int>(sizeof kLitKernels / sizeof kLitKernels[0]);
 
 constexpr ScaleRowKernel kScaleKernels[] = {
     {"scale_row_8888_avx512", "avx512", ScaleRowAvx512},
@@ -82,6 +91,16 @@ const Update565Kernel& ActiveUpdate565() {
   return chosen;
 }
 
+const LitSpanKernel* LitSpanKernels(int* count) {
+  *count = kLitKernelCount;
+  return kLitKernels;
+}
+
+const LitSpanKernel& ActiveLitSpan() {
+  static const LitSpanKernel& chosen = Choose(kLitKernels);
+  return chosen;
+}
+
 const ScaleRowKernel* ScaleRowKernels(int* count) {
   *count = kScaleKernelCount;
   return kScaleKernels;
@@ -110,6 +129,15 @@ Span Update565Scalar(const uint16_t* in, uint16_t* copy, uint32_t* out, int coun
     changed.end = i + 1;
   }
   return changed;
+}
+
+Span LitSpanScalar(const uint16_t* in, int count) {
+  int begin = 0;
+  while (begin < count && in[begin] == 0) ++begin;
+  if (begin == count) return {count, 0};
+  int end = count;
+  while (in[end - 1] == 0) --end;
+  return {begin, end};
 }
 
 void ScaleRowScalar(const uint32_t* in, int inCount, const int32_t* columns, uint32_t* out,

@@ -3,7 +3,8 @@
 // The row scaling kernel takes eight pixels shown a step from eight
 // neighbouring source pixels, loaded once and picked by one permute; at
 // exactly twice, sixteen a step from eight by unpacking. The update kernel
-// compares sixteen pixels a step and writes only where one differs.
+// compares sixteen pixels a step and writes only where one differs; the
+// lit-span kernel tests sixteen a step from each end of the row.
 #include <immintrin.h>
 
 #include "platform/sdl/sdl_internal.h"
@@ -58,6 +59,42 @@ Span Update565Avx2(const uint16_t* in, uint16_t* copy, uint32_t* out, int count)
   }
   const Span tail = Update565Scalar(in + i, copy + i, out + i, count - i);
   return Join(changed, tail, i);
+}
+
+Span LitSpanAvx2(const uint16_t* in, int count) {
+  const __m256i zero = _mm256_setzero_si256();
+  // Two mask bits a pixel, set where the pixel is not 0.
+  const auto lit = [&](int i) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+    return ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(p, zero)));
+  };
+  // Dark stretches 64 pixels a step from either end, then 16 a step.
+  const auto dark64 = [&](int i) {
+    const auto load = [&](int at) {
+      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + at));
+    };
+    const __m256i v = _mm256_or_si256(_mm256_or_si256(load(i), load(i + 16)),
+                                      _mm256_or_si256(load(i + 32), load(i + 48)));
+    return _mm256_testz_si256(v, v) != 0;
+  };
+  int begin = 0;
+  while (begin + 64 <= count && dark64(begin)) begin += 64;
+  unsigned m = 0;
+  while (begin + 16 <= count && (m = lit(begin)) == 0) begin += 16;
+  if (m != 0) {
+    begin += __builtin_ctz(m) / 2;
+  } else {
+    while (begin < count && in[begin] == 0) ++begin;
+    if (begin == count) return {count, 0};
+  }
+  // From the right; in[begin] is lit, so the scan stops there at the latest.
+  int end = count;
+  while (end - 64 >= begin && dark64(end - 64)) end -= 64;
+  for (; end - 16 >= begin; end -= 16) {
+    if ((m = lit(end - 16)) != 0) return {begin, end - 16 + (31 - __builtin_clz(m)) / 2 + 1};
+  }
+  while (in[end - 1] == 0) --end;
+  return {begin, end};
 }
 
 namespace {

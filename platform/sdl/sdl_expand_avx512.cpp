@@ -3,7 +3,8 @@
 // The row scaling kernel takes sixteen pixels shown a step from sixteen
 // neighbouring source pixels, loaded once and picked by one permute; at
 // exactly twice, 32 a step from sixteen by two fixed permutes. The update
-// kernel compares 32 pixels a step and writes only where one differs.
+// kernel compares 32 pixels a step and writes only where one differs; the
+// lit-span kernel tests 32 a step from each end of the row.
 #include <immintrin.h>
 
 #include "platform/sdl/sdl_internal.h"
@@ -79,6 +80,39 @@ Span Update565Avx512(const uint16_t* in, uint16_t* copy, uint32_t* out, int coun
     }
   }
   return span;
+}
+
+Span LitSpanAvx512(const uint16_t* in, int count) {
+  // One mask bit a pixel, set where the pixel is not 0; `tail` limits the
+  // step to the pixels of the row.
+  const auto lit = [&](int i, __mmask32 tail) {
+    const __m512i p = _mm512_maskz_loadu_epi16(tail, in + i);
+    return static_cast<uint32_t>(_mm512_test_epi16_mask(p, p));
+  };
+  const auto first = [](int n) {
+    return static_cast<__mmask32>(n >= 32 ? ~uint32_t{0} : (uint32_t{1} << n) - 1);
+  };
+  // Dark stretches 128 pixels a step from either end, then 32 a step.
+  const auto dark128 = [&](int i) {
+    const __m512i a = _mm512_or_si512(_mm512_loadu_si512(in + i), _mm512_loadu_si512(in + i + 32));
+    const __m512i b =
+        _mm512_or_si512(_mm512_loadu_si512(in + i + 64), _mm512_loadu_si512(in + i + 96));
+    const __m512i v = _mm512_or_si512(a, b);
+    return _mm512_test_epi16_mask(v, v) == 0;
+  };
+  int begin = 0;
+  while (begin + 128 <= count && dark128(begin)) begin += 128;
+  uint32_t m = 0;
+  while (begin < count && (m = lit(begin, first(count - begin))) == 0) begin += 32;
+  if (m == 0) return {count, 0};
+  begin += __builtin_ctz(m);
+  // From the right; in[begin] is lit, so the scan stops there at the latest.
+  int end = count;
+  while (end - 128 >= begin && dark128(end - 128)) end -= 128;
+  for (;; end -= 32) {
+    const int from = end - 32 > begin ? end - 32 : begin;
+    if ((m = lit(from, first(end - from))) != 0) return {begin, from + (31 - __builtin_clz(m)) + 1};
+  }
 }
 
 namespace {

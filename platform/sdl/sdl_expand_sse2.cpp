@@ -1,6 +1,7 @@
 // The 5-6-5 expansion with SSE2: eight pixels a step, each channel widened by
 // bit replication in 16-bit lanes, then interleaved into 32-bit pixels. The
-// update kernel compares eight pixels a step and writes only where one differs.
+// update kernel compares eight pixels a step and writes only where one differs,
+// and the lit-span kernel tests eight a step from each end of the row.
 // The row scaling kernel gains only at whole ratios of 2 and 3, where four
 // source pixels make eight (twelve) shown ones by fixed shuffles; SSE2 has no
 // shuffle chosen at run time, so any other ratio takes the plain loop.
@@ -53,6 +54,31 @@ Span Update565Sse2(const uint16_t* in, uint16_t* copy, uint32_t* out, int count)
   }
   const Span tail = Update565Scalar(in + i, copy + i, out + i, count - i);
   return Join(changed, tail, i);
+}
+
+Span LitSpanSse2(const uint16_t* in, int count) {
+  const __m128i zero = _mm_setzero_si128();
+  // Two mask bits a pixel, set where the pixel is not 0.
+  const auto lit = [&](int i) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    return static_cast<unsigned>(~_mm_movemask_epi8(_mm_cmpeq_epi16(p, zero))) & 0xFFFFu;
+  };
+  int begin = 0;
+  unsigned m = 0;
+  while (begin + 8 <= count && (m = lit(begin)) == 0) begin += 8;
+  if (m != 0) {
+    begin += __builtin_ctz(m) / 2;
+  } else {
+    while (begin < count && in[begin] == 0) ++begin;
+    if (begin == count) return {count, 0};
+  }
+  // From the right; in[begin] is lit, so the scan stops there at the latest.
+  int end = count;
+  for (; end - 8 >= begin; end -= 8) {
+    if ((m = lit(end - 8)) != 0) return {begin, end - 8 + (31 - __builtin_clz(m)) / 2 + 1};
+  }
+  while (in[end - 1] == 0) --end;
+  return {begin, end};
 }
 
 namespace {

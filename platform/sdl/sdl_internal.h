@@ -39,6 +39,11 @@ namespace platform::sdl {
 // ---------------------------------------------------------------------------
 // Types
 
+// Pixels [begin, end) of a row; empty when begin >= end.
+struct Span {
+  int begin, end;
+};
+
 // One window of the layer as this backend sees it. The SDL window exists from
 // the first time the layer shows the window until it is destroyed; a window
 // that is never shown (such as one made only to measure a frame) never gets
@@ -71,6 +76,12 @@ struct SdlWindow {
   const uint8_t* mirroredPixels = nullptr;
   int mirroredPitch = 0;
   uint64_t mirroredVersion = 0;
+  // While it mirrors: for each row of the client area, a span of it outside
+  // which every pixel of the desktop is 0 (a bound, not always the tightest),
+  // so that a copy whose source row is also 0 there need not read the
+  // desktop there. Empty when no bound is known.
+  std::vector<Span> litRows;
+  std::vector<Span> litScratch;  // CopyToDesktop: the lit span of each source row
   int logicalWidth = 0;  // full screen: the size frames are scaled from
   int logicalHeight = 0;
   std::vector<int32_t> columns;  // scaled: source column of each column shown
@@ -281,10 +292,6 @@ void Expand565Sse2(const uint16_t* in, uint32_t* out, int count);  // sdl_expand
 void Expand565Avx2(const uint16_t* in, uint32_t* out, int count);  // sdl_expand_avx2.cpp
 void Expand565Avx512(const uint16_t* in, uint32_t* out, int count);  // sdl_expand_avx512.cpp
 
-// Pixels [begin, end) of a row; empty when begin >= end.
-struct Span {
-  int begin, end;
-};
 // A 5-6-5 update kernel: `copy` gets the `count` pixels of `in`, and `out`,
 // which holds the expansion of `copy`'s old pixels, that of the new ones. It
 // reads both rows whole but writes only the steps where a pixel differs, so
@@ -309,6 +316,23 @@ Span Update565Scalar(const uint16_t* in, uint16_t* copy, uint32_t* out, int coun
 Span Update565Sse2(const uint16_t* in, uint16_t* copy, uint32_t* out, int count);
 Span Update565Avx2(const uint16_t* in, uint16_t* copy, uint32_t* out, int count);
 Span Update565Avx512(const uint16_t* in, uint16_t* copy, uint32_t* out, int count);
+
+// A lit-span kernel: the pixels of a row of `count` 16-bit pixels from its
+// first that is not 0 to its last, {count, 0} when all are 0. Exact: every
+// pixel outside the span is 0, and the span's first and last pixels are not.
+struct LitSpanKernel {
+  const char* name;
+  const char* isa;
+  Span (*run)(const uint16_t* in, int count);
+};
+// The kernels, fastest first and the plain one last; `count` entries.
+const LitSpanKernel* LitSpanKernels(int* count);
+// The kernel in use, chosen as ActiveExpand565 chooses.
+const LitSpanKernel& ActiveLitSpan();
+Span LitSpanScalar(const uint16_t* in, int count);
+Span LitSpanSse2(const uint16_t* in, int count);
+Span LitSpanAvx2(const uint16_t* in, int count);
+Span LitSpanAvx512(const uint16_t* in, int count);
 
 // A row scaling kernel for expanded pixels: out[x] = in[columns[x]] for each
 // of the `count` pixels shown. `columns` never decreases and every entry lies

@@ -281,13 +281,34 @@ bool Mirrors(const SdlWindow* w, const PixelView& desktop) {
          w->mirroredPitch == desktop.pitch && w->mirroredVersion == desktop.version;
 }
 
-// After `w` showed `desktop` 1:1: it mirrors the desktop when the whole client
-// area was expanded, or part of it while it mirrored this same desktop before.
-void NoteMirror(SdlWindow* w, const PixelView& desktop, bool whole, bool mirroredBefore) {
+// The smallest span that holds both `a` and `b`.
+Span Union(Span a, Span b) {
+  if (a.begin >= a.end) return b;
+  if (b.begin >= b.end) return a;
+  return {std::min(a.begin, b.begin), std::max(a.end, b.end)};
+}
+
+// After `w` showed `area` of its client area (`width` x `height`) on
+// `desktop` 1:1: it mirrors the desktop when the whole client area was
+// expanded, or part of it while it mirrored this same desktop before. The
+// bounds of the lit pixels of the rows shown widen to the whole area, whose
+// pixels were not looked at; a new mirror starts with every row bounded by
+// its whole width.
+void NoteMirror(SdlWindow* w, const PixelView& desktop, bool whole, bool mirroredBefore,
+                const SDL_Rect& area, int width, int height) {
   w->mirrorsDesktop = whole || mirroredBefore;
   w->mirroredPixels = desktop.pixels;
   w->mirroredPitch = desktop.pitch;
   w->mirroredVersion = desktop.version;
+  if (!w->mirrorsDesktop) {
+    w->litRows.clear();
+  } else if (whole || w->litRows.size() != static_cast<size_t>(height)) {
+    w->litRows.assign(height, Span{0, width});
+  } else {
+    for (int y = area.y; y < area.y + area.h; ++y) {
+      w->litRows[y] = Union(w->litRows[y], Span{area.x, area.x + area.w});
+    }
+  }
 }
 
 bool Is565(const PixelFormat& f) {
@@ -355,7 +376,7 @@ bool PresentDesktopToSurface(SdlWindow* w, const PixelView& desktop, const RECT&
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   w->drawnClient = c;
   const bool whole = area.x == 0 && area.y == 0 && area.w == surface->w && area.h == surface->h;
-  NoteMirror(w, desktop, whole, mirrored);
+  NoteMirror(w, desktop, whole, mirrored, area, width, height);
   if (fresh) area = SDL_Rect{0, 0, surface->w, surface->h};
   ShowSurface(w, area);
   return true;
@@ -678,38 +699,72 @@ bool SdlBackend::CopyToDesktop(const PixelView& source, int64_t sourceX, int64_t
   }
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
   const Update565Kernel& update = ActiveUpdate565();
+  const LitSpanKernel& lit = ActiveLitSpan();
   const int width = static_cast<int>(changed.right - changed.left);
   const int height = static_cast<int>(changed.bottom - changed.top);
-  // What changed, in the rectangle's coordinates: only that is shown, the
-  // rest of the window already shows these pixels.
+  const int clientWidth = static_cast<int>(c.right - c.left);
+  const int clientHeight = static_cast<int>(c.bottom - c.top);
+  const int x0 = static_cast<int>(changed.left - c.left), y0 = static_cast<int>(changed.top - c.top);
+  if (w->litRows.size() != static_cast<size_t>(clientHeight)) {
+    w->litRows.assign(clientHeight, Span{0, clientWidth});
+  }
+  const auto sourceRow = [&](int y) {
+    return reinterpret_cast<const uint16_t*>(source.pixels +
+                                             static_cast<size_t>(sourceY + y) * source.pitch) +
+           sourceX;
+  };
+  // The lit span of each source row, in the rectangle's coordinates.
+  w->litScratch.resize(height);
+  for (int y = 0; y < height; ++y) w->litScratch[y] = lit.run(sourceRow(y), width);
+  // The part of row y that may differ: where the source row or the
+  // desktop's is not 0 (outside both, both are 0).
+  const auto toCompare = [&](int y) {
+    const Span desk = w->litRows[y0 + y];
+    return Union(w->litScratch[y],
+                 Span{std::max(desk.begin - x0, 0), std::min(desk.end - x0, width)});
+  };
+  // What changed: only that is shown, the rest of the window already shows
+  // these pixels.
   int left = width, right = 0, top = height, bottom = 0;
   for (int y = 0; y < height; ++y) {
-    const auto* in = reinterpret_cast<const uint16_t*>(
-                         source.pixels + static_cast<size_t>(sourceY + y) * source.pitch) +
-                     sourceX;
+    const Span work = toCompare(y);
     auto* copy = reinterpret_cast<uint16_t*>(
                      desktopPixels + static_cast<size_t>(changed.top + y) * desktop.pitch) +
                  changed.left;
-    auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
-                                            static_cast<size_t>(changed.top - c.top + y) *
-                                                surface->pitch) +
-                (changed.left - c.left);
-    // The desktop's rows were last read a frame ago, and far apart: the row
-    // a few ahead is asked for while this one is compared.
+    // The desktop's rows were last read a frame ago, and far apart: the part
+    // of the row a few ahead that is to be read is asked for while this one
+    // is compared.
     if (y + kRowsAhead < height) {
-      const auto* ahead = reinterpret_cast<const uint8_t*>(copy) + kRowsAhead * size_t(desktop.pitch);
-      for (int b = 0; b < width * 2; b += 64) __builtin_prefetch(ahead + b);
+      const Span next = toCompare(y + kRowsAhead);
+      const auto* ahead = reinterpret_cast<const uint8_t*>(copy + next.begin) +
+                          kRowsAhead * size_t(desktop.pitch);
+      for (int b = 0; b < (next.end - next.begin) * 2; b += 64) __builtin_prefetch(ahead + b);
     }
-    const Span span = update.run(in, copy, out, width);
+    // The source row's pixels, and so the desktop's after the copy, are 0
+    // outside its lit span; the desktop's other columns keep their bound.
+    Span& bound = w->litRows[y0 + y];
+    if (work.begin >= work.end) {
+      if (width == clientWidth) bound = Span{width, 0};
+      continue;
+    }
+    const Span sourceLit = w->litScratch[y];
+    const Span litNow = sourceLit.begin < sourceLit.end
+                            ? Span{x0 + sourceLit.begin, x0 + sourceLit.end}
+                            : Span{clientWidth, 0};
+    bound = width == clientWidth ? litNow : Union(bound, litNow);
+    auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                            static_cast<size_t>(y0 + y) * surface->pitch) +
+                x0 + work.begin;
+    const Span span = update.run(sourceRow(y) + work.begin, copy + work.begin, out,
+                                 work.end - work.begin);
     if (span.begin < span.end) {
-      left = std::min(left, span.begin);
-      right = std::max(right, span.end);
+      left = std::min(left, work.begin + span.begin);
+      right = std::max(right, work.begin + span.end);
       top = std::min(top, y);
       bottom = y + 1;
     }
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  const int x0 = static_cast<int>(changed.left - c.left), y0 = static_cast<int>(changed.top - c.top);
   ShowSurface(w, left < right ? SDL_Rect{x0 + left, y0 + top, right - left, bottom - top}
                               : SDL_Rect{x0, y0, 0, 0});
   *shown = true;

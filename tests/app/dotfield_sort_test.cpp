@@ -1,15 +1,20 @@
-// The scene's depth sort against the plain pairwise form it must equal: the
-// same final order and depths for ties, NaN, infinities, signed zeros, sorted
-// and reversed input, and short runs.
+// The scene's depth sort, and every form of its table the processor runs,
+// against the plain pairwise form they must equal: the same final order and
+// depths for ties, NaN, infinities, signed zeros, sorted and reversed input,
+// and short runs.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <numeric>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/dotfield.h"
+#include "app/dotfield_sort_internal.h"
 
 namespace {
 
@@ -58,6 +63,27 @@ TEST(DotfieldSort, MatchesThePairwiseSortOnEveryKindOfInput) {
   std::vector<double> withNans = Scrambled(200, 99, 20);
   for (size_t k = 0; k < withNans.size(); k += 7) withNans[k] = nan;
   cases.push_back(withNans);
+  // Long rising and falling runs: entries that pass whole blocks, or none.
+  std::vector<double> rising(45), falling(45);
+  for (int k = 0; k < 45; ++k) rising[k] = falling[44 - k] = k * 0.25;
+  cases.push_back(rising);
+  cases.push_back(falling);
+  // NaN between sorted runs, which leaves pairs below an entry's place out of
+  // order, at every position of a block.
+  for (int at = 9; at < 18; ++at) {
+    std::vector<double> split = Scrambled(40, 7 + at, 40);
+    split[at] = nan;
+    cases.push_back(split);
+  }
+
+  std::vector<std::pair<std::string, dotfield::SortForm>> forms = {{"SortByDepth", SortByDepth}};
+  const dotfield::SortList list = dotfield::SortForms();
+  for (int f = 0; f < list.count; ++f) {
+    if (list.entries[f].requires_ == blit::Isa::None || blit::CpuHas(list.entries[f].requires_))
+      forms.emplace_back(list.entries[f].name, list.entries[f].run);
+  }
+  for (const auto& [name, sort] : forms) {
+  SCOPED_TRACE(name);
 
   for (size_t c = 0; c < cases.size(); ++c) {
     std::vector<double> wantDepth = cases[c], gotDepth = cases[c];
@@ -67,7 +93,7 @@ TEST(DotfieldSort, MatchesThePairwiseSortOnEveryKindOfInput) {
       wantOrder[k] = static_cast<int>((k * 37 + 11) % (wantOrder.size() * 2 + 1));
     gotOrder = wantOrder;
     PairwiseSort(wantDepth, wantOrder);
-    SortByDepth(gotDepth.data(), gotOrder.data(), static_cast<int>(gotDepth.size()));
+    sort(gotDepth.data(), gotOrder.data(), static_cast<int>(gotDepth.size()));
     EXPECT_EQ(gotOrder, wantOrder) << "case " << c;
     ASSERT_EQ(gotDepth.size(), wantDepth.size());
     for (size_t k = 0; k < gotDepth.size(); ++k) {
@@ -76,6 +102,19 @@ TEST(DotfieldSort, MatchesThePairwiseSortOnEveryKindOfInput) {
       EXPECT_TRUE(gotDepth[k] == wantDepth[k] || (std::isnan(gotDepth[k]) && std::isnan(wantDepth[k])))
           << "case " << c << " at " << k;
     }
+  }
+  }
+}
+
+// The plain form is the one chosen when the fast paths are off, and the
+// list ends with it.
+TEST(DotfieldSort, PlainFormLastAndChosenWithoutFastPaths) {
+  const dotfield::SortList list = dotfield::SortForms();
+  ASSERT_GT(list.count, 0);
+  EXPECT_EQ(list.entries[list.count - 1].run, &dotfield::SortByDepthPlain);
+  const char* off = std::getenv("ZORVO_NO_SIMD");
+  if (off != nullptr && off[0] != '\0' && std::string(off) != "0") {
+    EXPECT_EQ(dotfield::ChosenSortForm().run, &dotfield::SortByDepthPlain);
   }
 }
 

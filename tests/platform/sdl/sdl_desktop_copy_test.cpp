@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/debug_log.h"
 #include "display/windx.h"
@@ -173,6 +174,82 @@ TEST_F(SdlDesktopCopyTest, ADesktopWrittenBetweenFramesIsShownWhole) {
   Copy();
   EXPECT_EQ(ShownDiffers(w_, next), "");
   EXPECT_EQ(DesktopDiffers(next), "");
+}
+
+// On black, a copy compares only the rows' lit parts: pixels lit on the
+// desktop by earlier copies, whole or in part, or by the shared layer's copy
+// of a rectangle reaching outside the window, must still go dark when the
+// source goes dark there. The desktop is looked at only at the end, since a
+// lock of it makes the next copy the shared layer's.
+TEST_F(SdlDesktopCopyTest, OnBlackNothingLitIsLeftBehind) {
+  const Picture black = [](int, int) { return uint16_t{0}; };
+  const auto onBlack = [](int seed, uint16_t colour) {
+    const Picture dots = Dots(seed, colour);
+    return Picture([=](int x, int y) { return dots(x, y) == colour ? colour : uint16_t{0}; });
+  };
+  struct Point {
+    int x, y;
+  };
+  const auto points = [](std::vector<Point> lit) {
+    return Picture([=](int x, int y) {
+      for (const Point& p : lit) {
+        if (p.x == x && p.y == y) return uint16_t{0xFFE0};
+      }
+      return uint16_t{0};
+    });
+  };
+  const auto inside = [](const RECT& r, int x, int y) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+  };
+  Draw(black);
+  Copy();
+  for (const Picture& picture :
+       {onBlack(1, 0xFFFF), onBlack(2, 0x0001), Picture(black), onBlack(3, 0x8000)}) {
+    Draw(picture);
+    Copy();
+    EXPECT_EQ(ShownDiffers(w_, picture), "");
+    EXPECT_TRUE(w_->mirrorsDesktop);
+  }
+  const Picture lone = points({{300, 50}, {10, 60}, {200, 15}});
+  Draw(lone);
+  Copy();
+  EXPECT_EQ(ShownDiffers(w_, lone), "");
+
+  // Part of a frame: a row of it dark under a pixel lit beside it (50), and
+  // one that lights a pixel beside another (60).
+  const Picture next = points({{100, 60}});
+  Draw(next);
+  const RECT part{41, 23, 187, 121};
+  Copy(&part);
+  const Picture afterPart = [&](int x, int y) {
+    return inside(part, x, y) ? next(x, y) : lone(x, y);
+  };
+  EXPECT_EQ(ShownDiffers(w_, afterPart), "");
+
+  // A copy reaching past the window's left edge, which the shared layer
+  // makes, lighting rows that were dark there.
+  ASSERT_GE(Zorvo.windowX, 4);
+  const Picture stripes = [](int x, int y) {
+    return (x + y) % 3 == 0 ? uint16_t{0x001F} : uint16_t{0};
+  };
+  Draw(stripes);
+  RECT from{0, 0, 60, 40};
+  ASSERT_EQ(Zorvo.primarySurface->BltFast(static_cast<DWORD>(Zorvo.windowX - 4),
+                                          static_cast<DWORD>(Zorvo.windowY + 10), Zorvo.backSurface,
+                                          &from, DDBLTFAST_WAIT | DDBLTFAST_NOCOLORKEY),
+            DD_OK);
+  const RECT reached{0, 10, 56, 50};
+  const Picture afterReach = [&](int x, int y) {
+    return inside(reached, x, y) ? stripes(x + 4, y - 10) : afterPart(x, y);
+  };
+  EXPECT_EQ(ShownDiffers(w_, afterReach), "");
+
+  Draw(black);
+  Copy();
+  EXPECT_TRUE(w_->mirrorsDesktop);
+  EXPECT_EQ(ShownDiffers(w_, black), "");
+  // Last: looking at the desktop writes it (a lock), which ends the mirror.
+  EXPECT_EQ(DesktopDiffers(black), "");
 }
 
 }  // namespace

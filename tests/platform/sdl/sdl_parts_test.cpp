@@ -381,6 +381,52 @@ TEST(SdlPresent, UpdateKernelsBringCopyAndExpansionUpToDate) {
   }
 }
 
+// Every lit-span kernel the processor runs against the plain one: rows of
+// 1-80 pixels and 800, dark, lit at one pixel (every place in the short
+// rows), at two, sparsely and wholly; the rows end where their memory does.
+TEST(SdlPresent, LitSpanKernelsFindTheFirstAndLastLitPixel) {
+  int count = 0;
+  const LitSpanKernel* kernels = LitSpanKernels(&count);
+  ASSERT_GT(count, 0);
+  ASSERT_EQ(kernels[count - 1].isa, nullptr) << "the plain kernel comes last";
+  testing_support::SeededRandom random(20261225);
+  std::vector<int> widths;
+  for (int w = 1; w <= 80; ++w) widths.push_back(w);
+  widths.push_back(800);
+  for (int width : widths) {
+    std::vector<std::vector<uint16_t>> rows;
+    rows.emplace_back(width, 0);
+    for (int at = 0; at < width; at += width > 80 ? 37 : 1) {
+      rows.emplace_back(width, 0);
+      rows.back()[at] = static_cast<uint16_t>(1 << random.Int(0, 15));
+      rows.emplace_back(width, 0);
+      rows.back()[at] = 0x0001;
+      rows.back()[random.Int(at, width - 1)] = 0x8000;
+    }
+    rows.emplace_back(width, 0);
+    for (int x = random.Int(0, 20); x < width; x += random.Int(1, 30)) rows.back()[x] = 0xFFFF;
+    rows.emplace_back(width, 0x0400);
+    for (const auto& row : rows) {
+      int first = width, last = -1;
+      for (int x = 0; x < width; ++x) {
+        if (row[x] != 0) {
+          first = std::min(first, x);
+          last = x;
+        }
+      }
+      const Span want = first < width ? Span{first, last + 1} : Span{width, 0};
+      for (int k = 0; k < count; ++k) {
+        const LitSpanKernel& kernel = kernels[k];
+        if (kernel.isa != nullptr && !CpuRuns(kernel.isa)) continue;
+        const std::vector<uint16_t> exact(row);  // no slack after the row
+        const Span got = kernel.run(exact.data(), width);
+        ASSERT_EQ(got.begin, want.begin) << kernel.name << " width " << width;
+        ASSERT_EQ(got.end, want.end) << kernel.name << " width " << width;
+      }
+    }
+  }
+}
+
 // ZORVO_NO_SIMD keeps presentation to the plain kernels (this test runs once
 // with it set and once without).
 TEST(SdlPresent, PlainKernelsWhenFastPathsAreOff) {
@@ -390,10 +436,12 @@ TEST(SdlPresent, PlainKernelsWhenFastPathsAreOff) {
     EXPECT_EQ(ActiveExpand565().isa, nullptr) << ActiveExpand565().name;
     EXPECT_EQ(ActiveScaleRow().isa, nullptr) << ActiveScaleRow().name;
     EXPECT_EQ(ActiveUpdate565().isa, nullptr) << ActiveUpdate565().name;
+    EXPECT_EQ(ActiveLitSpan().isa, nullptr) << ActiveLitSpan().name;
   } else if (CpuRuns("avx2")) {
     EXPECT_NE(ActiveExpand565().isa, nullptr);
     EXPECT_NE(ActiveScaleRow().isa, nullptr);
     EXPECT_NE(ActiveUpdate565().isa, nullptr);
+    EXPECT_NE(ActiveLitSpan().isa, nullptr);
   }
 }
 
