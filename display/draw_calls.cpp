@@ -136,10 +136,12 @@ namespace {
 // be drawn in its mode, the source rectangle lies inside it, and the frame
 // drawn at (x, y) lies inside the clip rectangle and the writable part of
 // the back buffer (TargetOf's bounds: the columns of a row the pitch holds,
-// the rows the row table holds). This is the case DrawStraight hands over
-// uncut; every other case is left to the long way.
+// the rows the row table holds). This is the case draw::Sprite would draw
+// uncut; every other case is left to the long way. Sets the frame's size
+// when true.
 [[gnu::always_inline]] inline bool WholeFrame(const WinDX& z, int32_t x, int32_t y,
-                                              const Image* image, const SpriteDraw& how) {
+                                              const Image* image, const SpriteDraw& how,
+                                              int32_t& width, int32_t& height) {
   if (image == nullptr || z.backSurface == nullptr || z.screen == nullptr || z.pitch < 2) return false;
   const uint8_t purpose = image->purpose;
   if (static_cast<uint8_t>(purpose - DRAW_PLAIN) > DRAW_ADDITIVE - DRAW_PLAIN) return false;
@@ -162,6 +164,8 @@ namespace {
   }
   // Inside the clip rectangle and the writable part of the back buffer.
   const int64_t right = int64_t{x} + sw, bottom = int64_t{y} + sh;
+  width = static_cast<int32_t>(sw);
+  height = static_cast<int32_t>(sh);
   return x >= 0 && x >= z.clipLeft && right <= int64_t{z.clipRight} + 1 && right <= z.width &&
          right <= z.pitch / 2 && y >= 0 && y >= z.clipTop && bottom <= int64_t{z.clipBottom} + 1 &&
          bottom <= z.height && bottom <= static_cast<int64_t>(z.rowOffset.size());
@@ -173,23 +177,13 @@ bool WinDX::DrawSprite(int x, int y, Image* image, const SpriteDraw& how) {
   // A whole frame as it stands, the common case of a sheet, goes from here
   // to the mode's kernel. Everything else, refusals and frames that are cut
   // or clipped too, goes the long way.
-  if (!WholeFrame(*this, x, y, image, how)) return SpriteOtherwise(*this, x, y, image, how);
-  const int32_t stride = pitch / 2, iw = image->width;
-  const int32_t sw = how.sw == -1 ? iw - how.sx : how.sw;
-  const int32_t sh = how.sh == -1 ? image->height - how.sy : how.sh;
-  const ptrdiff_t from = static_cast<ptrdiff_t>(how.sy) * iw + how.sx;
-  blit::Job job;
-  job.dst = reinterpret_cast<uint16_t*>(screen) + (static_cast<ptrdiff_t>(y) * stride + x);
-  job.src = reinterpret_cast<const uint16_t*>(image->pixels) + from;
-  job.alpha = draw::sprite::UsesAlpha(image->purpose) ? image->alpha + from : nullptr;
-  job.dstStride = stride;
-  job.srcStride = iw;
-  job.w = sw;
-  job.h = sh;
-  job.redMask = static_cast<uint16_t>(RedMask);
-  job.greenMask = static_cast<uint16_t>(GreenMask);
-  job.blueMask = static_cast<uint16_t>(BlueMask);
-  draw::sprite::KernelFor(image->purpose)(job);
+  int32_t w, h;
+  if (!WholeFrame(*this, x, y, image, how, w, h)) return SpriteOtherwise(*this, x, y, image, how);
+  const int32_t stride = pitch / 2;
+  draw::sprite::RunKernel(*image, static_cast<ptrdiff_t>(how.sy) * image->width + how.sx,
+                          reinterpret_cast<uint16_t*>(screen) + (static_cast<ptrdiff_t>(y) * stride + x),
+                          stride, w, h, static_cast<uint16_t>(RedMask),
+                          static_cast<uint16_t>(GreenMask), static_cast<uint16_t>(BlueMask));
   return true;
 }
 

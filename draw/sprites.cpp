@@ -369,10 +369,26 @@ inline bool IsStanding(const SpriteDraw& how) {
   return true;
 }
 
+// A frame as it stands (sprite::IsStraight): the source rectangle, cut to
+// the image and clipped, goes to the mode's kernel as one job. False when the
+// image cannot be drawn or a source size is below -1 (nothing is left of
+// such a rectangle), true otherwise.
+bool SpriteStraight(const DrawTarget& t, int32_t x, int32_t y, const Image& image,
+                    const SpriteDraw& how) {
+  if (!Drawable(image)) return false;
+  sprite::Standing s;
+  if (!sprite::Stand(WritableBounds(t), x, y, image, how, s)) return how.sw >= -1 && how.sh >= -1;
+  const int64_t from = (s.sy + (s.top - y)) * image.width + s.sx + (s.left - x);
+  sprite::RunKernel(image, from, t.pixels + s.top * t.stride + s.left, t.stride,
+                    static_cast<int32_t>(s.right - s.left + 1), static_cast<int32_t>(s.bottom - s.top + 1),
+                    t.redMask, t.greenMask, t.blueMask);
+  return true;
+}
+
 }  // namespace
 
 bool Sprite(const DrawTarget& t, int32_t x, int32_t y, const Image& image, const SpriteDraw& how) {
-  if (sprite::IsStraight(how)) return sprite::DrawStraight(t, x, y, image, how);
+  if (sprite::IsStraight(how)) return SpriteStraight(t, x, y, image, how);
   if (how.flipX && IsStanding(how)) return SpriteMirrored(t, x, y, image, how);
   return SpriteReshaped(t, x, y, image, how);
 }

@@ -1,9 +1,10 @@
-// Internal: the straight case of DrawSprite (a frame of a sheet as it
-// stands: not turned, mirrored or given a size), and the tests and kernel
-// lookup that the display context's DrawSprite (display/draw_calls.cpp)
-// shares with it. That entry hands a whole frame to the kernel itself and
-// leaves frames that are cut or clipped to draw::Sprite (sprites.cpp), so
-// both cut and clip by one set of rules.
+// Internal: what draw::Sprite (sprites.cpp) and the display context's
+// DrawSprite (display/draw_calls.cpp) share for a frame as it stands (not
+// turned, mirrored or given a size): the option test, the kernel of a mode,
+// the cut and clip of a frame and the one job that draws it. The display
+// context's entry hands a whole frame to the kernel itself and leaves frames
+// that are cut or clipped to draw::Sprite, so both cut and clip by one set
+// of rules.
 #pragma once
 
 #include <algorithm>
@@ -46,7 +47,7 @@ inline bool UsesAlpha(uint8_t purpose) {
 
 // Not turned (angle +-0), not given a size, not mirrored, with finite
 // pivots. Tested on the bits, eight bytes at a time. (Source sizes below -1,
-// which are refused, leave nothing to draw; DrawStraight tells them apart
+// which are refused, leave nothing to draw; the straight path tells them apart
 // only then.)
 [[gnu::always_inline]] inline bool IsStraight(const SpriteDraw& how) {
   static_assert(offsetof(SpriteDraw, height) == offsetof(SpriteDraw, width) + 4 &&
@@ -77,7 +78,6 @@ inline bool UsesAlpha(uint8_t purpose) {
 struct Span {
   int64_t cut, cutSize;  // the source range cut to the image; cutSize may be 0 or less
   int64_t first, count;  // the part drawn, on the target; count 0 or less: nothing
-  int64_t source;        // the source index drawn at `first`
 };
 
 [[gnu::always_inline]] inline Span Cut(int64_t at, int64_t from, int64_t size, int64_t length,
@@ -88,7 +88,6 @@ struct Span {
   s.cutSize = end - s.cut;
   s.first = std::max(at, lo);
   s.count = std::min(at + s.cutSize, hi + 1) - s.first;
-  s.source = s.cut + (s.first - at);
   return s;
 }
 
@@ -110,56 +109,24 @@ inline bool Stand(const Bounds& b, int32_t x, int32_t y, const Image& image, con
   return across.count > 0 && down.count > 0;
 }
 
-// The straight case (IsStraight(how)): the source rectangle, cut to the
-// image and clipped, goes to the mode's kernel as one job, with little more
-// work than DrawPlain and the others do for a whole image. As draw::Sprite: false
-// when the image cannot be drawn or a source size is below -1 (nothing is
-// left of such a rectangle), true otherwise.
-[[gnu::always_inline]] inline bool DrawStraight(const DrawTarget& t, int32_t x, int32_t y,
-                                                const Image& image, const SpriteDraw& how) {
-  if (!Drawable(image)) return false;
-  auto nothing = [&how] { return how.sw >= -1 && how.sh >= -1; };
-  // The writable part of the target (WritableBounds): columns from left up
-  // to, not including, right; rows from top up to bottom.
-  if (t.pixels == nullptr || t.stride < t.width) return nothing();
-  const int64_t left = std::max<int64_t>(t.clipLeft, 0), top = std::max<int64_t>(t.clipTop, 0);
-  const int64_t right = std::min<int64_t>(int64_t{t.clipRight} + 1, t.width);
-  const int64_t bottom = std::min<int64_t>(int64_t{t.clipBottom} + 1, t.height);
-  int64_t w, h, to, from;
-  // The common case first: the frame lies inside the image and inside the
-  // writable part, so nothing is cut or clipped (-1: to the image's edge).
-  const int64_t sx = how.sx, sy = how.sy;
-  const int64_t sw = how.sw == -1 ? image.width - sx : how.sw;
-  const int64_t sh = how.sh == -1 ? image.height - sy : how.sh;
-  if (sx >= 0 && sy >= 0 && sw > 0 && sh > 0 && sx + sw <= image.width && sy + sh <= image.height &&
-      x >= left && x + sw <= right && y >= top && y + sh <= bottom) [[likely]] {
-    w = sw;
-    h = sh;
-    to = y * int64_t{t.stride} + x;
-    from = sy * image.width + sx;
-  } else {
-    const Span across = Cut(x, how.sx, how.sw, image.width, left, right - 1);
-    if (across.count <= 0) return nothing();
-    const Span down = Cut(y, how.sy, how.sh, image.height, top, bottom - 1);
-    if (down.count <= 0) return nothing();
-    w = across.count;
-    h = down.count;
-    to = down.first * t.stride + across.first;
-    from = down.source * image.width + across.source;
-  }
+// The mode's kernel over w x h pixels of `image` from its pixel index
+// `from`, onto `dst` (dstStride words a row) in the given pixel layout: a
+// frame as it stands drawn as one job.
+[[gnu::always_inline]] inline void RunKernel(const Image& image, ptrdiff_t from, uint16_t* dst,
+                                             int32_t dstStride, int32_t w, int32_t h, uint16_t red,
+                                             uint16_t green, uint16_t blue) {
   blit::Job job;
-  job.dst = t.pixels + to;
+  job.dst = dst;
   job.src = reinterpret_cast<const uint16_t*>(image.pixels) + from;
   job.alpha = UsesAlpha(image.purpose) ? image.alpha + from : nullptr;
-  job.dstStride = t.stride;
+  job.dstStride = dstStride;
   job.srcStride = image.width;
-  job.w = static_cast<int32_t>(w);
-  job.h = static_cast<int32_t>(h);
-  job.redMask = t.redMask;
-  job.greenMask = t.greenMask;
-  job.blueMask = t.blueMask;
+  job.w = w;
+  job.h = h;
+  job.redMask = red;
+  job.greenMask = green;
+  job.blueMask = blue;
   KernelFor(image.purpose)(job);
-  return true;
 }
 
 }  // namespace draw::sprite
