@@ -17,6 +17,23 @@
 #include "platform/platform.h"
 #include "platform/shared_internal.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZORVO_HUGE_PIXELS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZORVO_HUGE_PIXELS 0
+#endif
+#endif
+#if !defined(ZORVO_HUGE_PIXELS) && defined(__linux__) && !defined(__EMSCRIPTEN__)
+#define ZORVO_HUGE_PIXELS 1
+#endif
+#ifndef ZORVO_HUGE_PIXELS
+#define ZORVO_HUGE_PIXELS 0
+#endif
+#if ZORVO_HUGE_PIXELS
+#include <sys/mman.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -29,11 +46,55 @@ namespace {
 constexpr int64_t kMaxSurfaceBytes = int64_t{256} << 20;
 constexpr DWORD kPixelFormatSize = 32;
 
+// Frees pixel memory the way it was allocated: mapped memory (`mapped`
+// bytes of it) is unmapped, anything else was allocated with new[].
+struct PixelFree {
+  size_t mapped = 0;
+  void operator()(uint8_t* bytes) const {
+#if ZORVO_HUGE_PIXELS
+    if (mapped != 0) {
+      munmap(bytes, mapped);
+      return;
+    }
+#endif
+    delete[] bytes;
+  }
+};
+using PixelBytes = std::unique_ptr<uint8_t[], PixelFree>;
+
 // A block of pixel rows. Flip exchanges whole buffers, pitch included.
 struct PixelBuffer {
-  std::unique_ptr<uint8_t[]> bytes;
+  PixelBytes bytes;
   int pitch = 0;
 };
+
+// `bytes` zeroed bytes of pixel memory, or null when there is not that much.
+// The desktop and a back buffer are read and written whole every frame, a
+// row at a time, and rows far apart: in 4 KiB pages a pass over them looks up
+// hundreds of page-table entries, which after a frame's pause are rarely
+// still cached. So memory for a surface of 512 KiB or more is mapped
+// on its own, aligned to and asked for in 2 MiB pages, where the system gives
+// them (transparent huge pages). Builds with the address sanitizer keep
+// new[], so that it still checks every access against the surface's end.
+PixelBytes AllocatePixels(size_t bytes) {
+#if ZORVO_HUGE_PIXELS
+  constexpr size_t kHugePage = size_t{2} << 20;
+  if (bytes >= size_t{512} << 10) {
+    const size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* raw = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    // The aligned part is kept, the rest of the mapping given back.
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+    if (aligned > start) munmap(raw, aligned - start);
+    munmap(reinterpret_cast<void*>(aligned + size), start + kHugePage - aligned);
+    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);  // a hint only
+    return PixelBytes(reinterpret_cast<uint8_t*>(aligned), PixelFree{size});  // mapped zeroed
+  }
+#endif
+  return PixelBytes(new (std::nothrow) uint8_t[bytes]());
+}
 
 HRESULT Fault(const char* operation) {
   return CurrentBackend().Fault(operation);
@@ -416,7 +477,7 @@ HRESULT NewSurface(SurfaceRole role, int width, int height, Surface** out) {
   const int64_t bytes = int64_t{pitch} * height;
   if (bytes > kMaxSurfaceBytes) return DDERR_OUTOFMEMORY;
   PixelBuffer buffer;
-  buffer.bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]());
+  buffer.bytes = AllocatePixels(static_cast<size_t>(bytes));
   if (!buffer.bytes) return DDERR_OUTOFMEMORY;
   buffer.pitch = pitch;
   *out = new (std::nothrow)

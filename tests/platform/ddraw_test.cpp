@@ -1,8 +1,11 @@
 // The draw device on the sim backend: surface creation, geometry and pixel
 // formats, locking, fast blits onto the desktop, flipping, faults, lost
 // surfaces, device contexts and releasing.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/backend.h"
@@ -598,6 +601,68 @@ TEST_F(DrawDeviceTest, ReleasingAChainInEitherOrderIsSafe) {
   // With every primary gone a new one can be made.
   IDirectDrawSurface* again = nullptr;
   EXPECT_EQ(Create(ChainRequest(), &again), DD_OK);
+}
+
+// A large surface (a back buffer, the desktop) gets memory of its own that can
+// be backed by 2 MiB pages: zeroed, writable to its end, aligned to 2 MiB, and
+// given back when the surface goes, also after a flip exchanged it. Builds
+// with the address sanitizer allocate as for small surfaces, so that it keeps
+// checking their bounds.
+TEST_F(DrawDeviceTest, LargeSurfacesGetMemoryOfTheirOwn) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr bool kMapped = false;
+#else
+  constexpr bool kMapped = true;
+#endif
+  const auto memory = [](IDirectDrawSurface* s, size_t* size) {
+    DDSURFACEDESC d = Desc();
+    EXPECT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+    s->Unlock(nullptr);
+    *size = static_cast<size_t>(d.lPitch) * d.dwHeight;
+    return static_cast<uint8_t*>(d.lpSurface);
+  };
+  // msync fails with ENOMEM on a range that is not mapped.
+  const auto mapped = [](const uint8_t* p, size_t size) {
+    const auto page = reinterpret_cast<uintptr_t>(p) & ~uintptr_t{4095};
+    return msync(reinterpret_cast<void*>(page), size, MS_ASYNC) == 0;
+  };
+  for (const auto& [w, h] : {std::pair{800, 400}, std::pair{1024, 768}, std::pair{200, 100}}) {
+    SCOPED_TRACE(w);
+    DDSURFACEDESC offscreen = OffscreenRequest(w, h);
+    IDirectDrawSurface* s = nullptr;
+    ASSERT_EQ(dd_->CreateSurface(&offscreen, &s, nullptr), DD_OK);
+    size_t size = 0;
+    uint8_t* p = memory(s, &size);
+    const bool large = size >= (size_t{512} << 10);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % (size_t{2} << 20) == 0, kMapped && large);
+    EXPECT_TRUE(std::all_of(p, p + size, [](uint8_t b) { return b == 0; }));
+    std::memset(p, 0x5A, size);
+    EXPECT_EQ(s->Release(), 0u);
+    if (kMapped && large) {
+      EXPECT_FALSE(mapped(p, size)) << "given back";
+    }
+  }
+
+  // A chain's buffers are exchanged by Flip; each is freed as it was made.
+  ASSERT_EQ(dd_->SetCooperativeLevel(window_, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+  ASSERT_EQ(dd_->SetDisplayMode(800, 600, 16), DD_OK);
+  DDSURFACEDESC request = ChainRequest();
+  IDirectDrawSurface* front = nullptr;
+  ASSERT_EQ(dd_->CreateSurface(&request, &front, nullptr), DD_OK);
+  DDSCAPS caps{DDSCAPS_BACKBUFFER};
+  IDirectDrawSurface* back = nullptr;
+  ASSERT_EQ(front->GetAttachedSurface(&caps, &back), DD_OK);
+  size_t frontSize = 0, backSize = 0;
+  uint8_t* frontMemory = memory(front, &frontSize);
+  uint8_t* backMemory = memory(back, &backSize);
+  EXPECT_EQ(front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+  EXPECT_EQ(memory(front, &frontSize), backMemory);
+  EXPECT_EQ(back->Release(), 1u);
+  EXPECT_EQ(front->Release(), 0u);
+  if (kMapped) {
+    EXPECT_FALSE(mapped(frontMemory, frontSize));
+    EXPECT_FALSE(mapped(backMemory, backSize));
+  }
 }
 
 TEST_F(DrawDeviceTest, SurfaceContextDrawsTextInTheTextColour) {
