@@ -137,6 +137,16 @@ void CloseIdleAudio();
 // Stops and frees the silent output, if there is one (sdl_audio.cpp).
 void StopSilentOutput(AudioState& audio);
 
+// What PumpEvents needs to leave SDL's event pump out while nothing can have
+// arrived (sdl_windows.cpp).
+struct QuietPump {
+  bool tried = false;                       // the display connection was looked for
+  void* display = nullptr;                  // the X11 connection SDL reads, if it is one
+  int (*pending)(void* display) = nullptr;  // Xlib's XPending on it
+  std::chrono::steady_clock::time_point lastPump{};   // the last pass SDL's pump ran
+  std::chrono::steady_clock::time_point lastEvent{};  // the last pass that had an event
+};
+
 // Everything the backend keeps between calls.
 struct SdlState {
   bool videoTried = false;  // the first attempt to start video was made
@@ -157,6 +167,7 @@ struct SdlState {
   bool gamepadsTried = false;  // SDL's game controllers were started (or failed to)
   // The open controller behind each pad number; null for a free number.
   SDL_GameController* gamepads[kMaxGamepads] = {};
+  QuietPump pump;
   AudioState audio;
 };
 

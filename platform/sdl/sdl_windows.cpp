@@ -3,8 +3,10 @@
 // procedure expects, the keyboard's virtual-key codes, and the foreground
 // window.
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -200,6 +202,49 @@ void HandleWheel(const SDL_MouseWheelEvent& e) {
   const WPARAM flags = MouseFlags(SDL_GetMouseState(nullptr, nullptr));
   PostInputMessage(w->handle, WM_MOUSEWHEEL,
                (static_cast<WPARAM>(static_cast<uint16_t>(turn)) << 16) | flags, PackPoint(x, y));
+}
+
+// SDL's event pump reads the display connection, polls the device monitors
+// for pads plugged in and runs each subsystem's update: after the loop's
+// pause between frames that costs some 40 us a frame, nearly always to find
+// nothing. Where SDL reads an X11 connection, a pass leaves the pump out
+// while Xlib has no event queued or waiting on the connection, SDL's own
+// queue is empty (other threads and SDL itself put events there) and no pad
+// is open; but the pump still runs every kPumpGap, for what arrives another
+// way (pads plugged in, the input method's replies), and every pass for
+// kPumpAfterEvent after an event, since SDL finishes some changes over
+// later pumps (the focus). An event from the display is taken on the very
+// pass it is found, as before.
+constexpr auto kPumpGap = std::chrono::milliseconds(100);
+constexpr auto kPumpAfterEvent = std::chrono::milliseconds(500);
+
+void FindDisplayConnection(QuietPump& pump) {
+  pump.tried = true;
+  for (auto& entry : State().windows) {
+    SDL_Window* window = entry.second->window;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info)) continue;
+    if (info.subsystem != SDL_SYSWM_X11 || info.info.x11.display == nullptr) return;
+    // SDL loaded Xlib already; this only finds it.
+    void* xlib = SDL_LoadObject("libX11.so.6");
+    if (xlib == nullptr) return;
+    pump.pending = reinterpret_cast<int (*)(void*)>(SDL_LoadFunction(xlib, "XPending"));
+    pump.display = pump.pending != nullptr ? info.info.x11.display : nullptr;
+    return;
+  }
+  pump.tried = false;  // no window yet: look again on a later pass
+}
+
+bool NothingToPump(QuietPump& pump, std::chrono::steady_clock::time_point now) {
+  if (now - pump.lastPump >= kPumpGap || now - pump.lastEvent < kPumpAfterEvent) return false;
+  if (!pump.tried) FindDisplayConnection(pump);
+  if (pump.display == nullptr) return false;
+  for (SDL_GameController* pad : State().gamepads) {
+    if (pad != nullptr) return false;
+  }
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return false;
+  return pump.pending(pump.display) == 0;
 }
 
 void HandleEvent(const SDL_Event& e) {
@@ -541,8 +586,14 @@ void SdlBackend::PumpEvents() {
   CloseIdleAudio();
   if (!s.videoReady) return;
   StartGamepads();
+  const auto now = std::chrono::steady_clock::now();
+  if (NothingToPump(s.pump, now)) return;
+  s.pump.lastPump = now;
   SDL_Event e;
-  while (SDL_PollEvent(&e) != 0) HandleEvent(e);
+  while (SDL_PollEvent(&e) != 0) {
+    s.pump.lastEvent = now;
+    HandleEvent(e);
+  }
 }
 
 // SDL's window flags follow the focus events it has processed: the window with
