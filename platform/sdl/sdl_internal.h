@@ -145,6 +145,7 @@ struct QuietPump {
   int (*pending)(void* display) = nullptr;  // Xlib's XPending on it
   std::chrono::steady_clock::time_point lastPump{};   // the last pass SDL's pump ran
   std::chrono::steady_clock::time_point lastEvent{};  // the last pass that had an event
+  uint64_t pumps = 0;                                 // how many times SDL's pump ran
 };
 
 // Everything the backend keeps between calls.

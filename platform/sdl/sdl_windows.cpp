@@ -589,6 +589,7 @@ void SdlBackend::PumpEvents() {
   const auto now = std::chrono::steady_clock::now();
   if (NothingToPump(s.pump, now)) return;
   s.pump.lastPump = now;
+  ++s.pump.pumps;
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) {
     s.pump.lastEvent = now;

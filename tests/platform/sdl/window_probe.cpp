@@ -14,16 +14,23 @@
 //   "frames N seconds S"             at exit
 // PROBE_FULLSCREEN=1 in the environment starts it in full screen; PROBE_TITLE
 // names the window's title before start-up, and F6 adds " again" to it;
-// PROBE_REPORT=N reports status code N once start-up is done.
+// PROBE_REPORT=N reports status code N once start-up is done. PROBE_QUIET=1
+// adds the quiet lines of window_probe_quiet.cpp.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "core/debug_log.h"
 #include "display/app.h"
 #include "display/windx.h"
+
+// window_probe_quiet.cpp
+bool QuietMode();
+// `f9Seen`: F9 is down or was pressed during this frame.
+void QuietPass(bool shown, bool f9Seen, const std::function<void(const std::string&)>& line);
 
 namespace {
 
@@ -73,6 +80,7 @@ int previousWindowX = -1, previousWindowY = -1;
 bool previousForeground = false;
 bool framePresented = false;
 bool squareShown = false;  // F7 toggles a green square over the pattern
+const bool quietMode = QuietMode();
 
 void Put(int x, int y, uint16_t color) {
   if (x < 0 || y < 0 || x >= Zorvo.width || y >= Zorvo.height) return;
@@ -169,6 +177,11 @@ void frame() {
   }
   WatchInput();
   const bool shown = Zorvo.active == 1 && platform::GetForegroundWindow() == Zorvo.window;
+  if (quietMode) {
+    const int f9 = platform::VK_F1 + 8;
+    QuietPass(shown, Zorvo.KeyPressed(f9) || Zorvo.keyDown[f9] != 0,
+              [](const std::string& text) { probeLog.Line(text); });
+  }
   Zorvo.ViewUpdate();
   probeLog.Frame();
   if (shown && !framePresented) {

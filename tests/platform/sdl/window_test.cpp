@@ -502,6 +502,39 @@ TEST(SdlWindow, APartChangedIsShownAndTakenAwayAgain) {
   EXPECT_EQ(probe.WaitExit(), 0) << probe.Stderr();
 }
 
+// While nothing arrives, a focused window's passes leave SDL's event pump out
+// between the backend's periodic pumps; an X event that does arrive is taken
+// on the next pass all the same, not at the next periodic pump some passes
+// later. The probe's quiet mode counts both, three times: F9 sent to its
+// window from a connection of its own just after a periodic pump.
+TEST(SdlWindow, AQuietWindowPumpsSeldomAndTakesInputAtOnce) {
+  XServer x(true);
+  ASSERT_TRUE(x.ok());
+  ScopedWorkDir dir;
+  Probe probe(dir.path(), {"PROBE_QUIET=1"});
+  const std::string window = probe.FindWindow();
+  ASSERT_FALSE(window.empty()) << probe.Stderr();
+  ASSERT_EQ(Shell("xdotool windowfocus --sync " + window), 0);
+  ASSERT_TRUE(probe.WaitLog("quiet done", 60)) << probe.Log() << probe.Stderr();
+  const std::string log = probe.Log();
+  const std::vector<std::string> counts = Lines(log, "quiet pumps ");
+  const std::vector<std::string> keys = Lines(log, "quiet key ");
+  ASSERT_EQ(counts.size(), 3u) << log;
+  ASSERT_EQ(keys.size(), 3u) << log;
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(counts[i] + ", " + keys[i]);
+    long pumps = -1, passes = -1, after = -1;
+    ASSERT_EQ(std::sscanf(counts[i].c_str(), "quiet pumps %ld passes %ld", &pumps, &passes), 2);
+    ASSERT_EQ(std::sscanf(keys[i].c_str(), "quiet key after %ld passes", &after), 1);
+    EXPECT_GT(pumps, 0);  // the periodic pump still runs
+    EXPECT_LE(pumps * 3, passes);
+    EXPECT_GE(after, 1);
+    EXPECT_LE(after, 2);
+  }
+  ASSERT_EQ(Shell(std::string(WM_DELETE_PATH) + " " + window), 0);
+  EXPECT_EQ(probe.WaitExit(), 0) << probe.Stderr();
+}
+
 // Moving the window tells the program where its client area is now, and
 // frames keep showing in it. Another application's window taking focus stops
 // presentation; focus coming back starts it again.
