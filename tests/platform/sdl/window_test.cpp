@@ -526,8 +526,11 @@ TEST(SdlWindow, AQuietWindowPumpsSeldomAndTakesInputAtOnce) {
     long pumps = -1, passes = -1, after = -1;
     ASSERT_EQ(std::sscanf(counts[i].c_str(), "quiet pumps %ld passes %ld", &pumps, &passes), 2);
     ASSERT_EQ(std::sscanf(keys[i].c_str(), "quiet key after %ld passes", &after), 1);
+    // About a second of passes: the pump runs about every 100 ms (a few more
+    // at most, however many passes the machine managed), and not on every pass.
     EXPECT_GT(pumps, 0);  // the periodic pump still runs
-    EXPECT_LE(pumps * 3, passes);
+    EXPECT_LE(pumps, 13);
+    EXPECT_LT(pumps, passes);
     EXPECT_GE(after, 1);
     EXPECT_LE(after, 2);
   }
