@@ -89,6 +89,22 @@ class DrawDeviceTest : public testing_support::SimTest {
     EXPECT_EQ(Create(OffscreenRequest(w, h), &s), DD_OK);
     return s;
   }
+  // A flip chain's front, which the caller releases itself (the fixture does
+  // not), and in `back` its back buffer; null when either is refused.
+  IDirectDrawSurface* OwnChain(IDirectDrawSurface** back) {
+    DDSURFACEDESC request = ChainRequest();
+    IDirectDrawSurface* front = nullptr;
+    EXPECT_EQ(dd_->CreateSurface(&request, &front, nullptr), DD_OK);
+    *back = front != nullptr ? BackOf(front) : nullptr;
+    return *back != nullptr ? front : nullptr;
+  }
+  // The back buffer attached to a chain's front.
+  static IDirectDrawSurface* BackOf(IDirectDrawSurface* front) {
+    DDSCAPS caps{DDSCAPS_BACKBUFFER};
+    IDirectDrawSurface* back = nullptr;
+    EXPECT_EQ(front->GetAttachedSurface(&caps, &back), DD_OK);
+    return back;
+  }
   // Fills every pixel of a surface from `value(x, y)`.
   template <typename F>
   static void Fill(IDirectDrawSurface* s, F value) {
@@ -444,9 +460,8 @@ TEST_F(DrawDeviceTest, FlipExchangesFrontAndBackAndPresentsTheNewFront) {
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 320);
   IDirectDrawSurface* front = nullptr;
   ASSERT_EQ(Create(ChainRequest(), &front), DD_OK);
-  DDSCAPS caps{DDSCAPS_BACKBUFFER};
-  IDirectDrawSurface* back = nullptr;
-  ASSERT_EQ(front->GetAttachedSurface(&caps, &back), DD_OK);
+  IDirectDrawSurface* back = BackOf(front);
+  ASSERT_NE(back, nullptr);
   surfaces_.insert(surfaces_.begin(), back);  // released last, after the front
 
   DDSURFACEDESC d = Desc();
@@ -564,9 +579,8 @@ TEST_F(DrawDeviceTest, LostSurfacesRefuseUntilRestored) {
   ASSERT_EQ(dd_->SetCooperativeLevel(window_, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
   IDirectDrawSurface* front = nullptr;
   ASSERT_EQ(Create(ChainRequest(), &front), DD_OK);
-  DDSCAPS caps{DDSCAPS_BACKBUFFER};
-  IDirectDrawSurface* chainBack = nullptr;
-  ASSERT_EQ(front->GetAttachedSurface(&caps, &chainBack), DD_OK);
+  IDirectDrawSurface* chainBack = BackOf(front);
+  ASSERT_NE(chainBack, nullptr);
   sim::MarkLost(SurfaceRole::kFront);
   sim::MarkLost(SurfaceRole::kBack);
   EXPECT_EQ(front->Flip(nullptr, DDFLIP_WAIT), DDERR_SURFACELOST);
@@ -580,12 +594,9 @@ TEST_F(DrawDeviceTest, ReleasingAChainInEitherOrderIsSafe) {
   ASSERT_EQ(dd_->SetCooperativeLevel(window_, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
   for (bool frontFirst : {false, true}) {
     SCOPED_TRACE(frontFirst);
-    DDSURFACEDESC request = ChainRequest();
-    IDirectDrawSurface* front = nullptr;
-    ASSERT_EQ(dd_->CreateSurface(&request, &front, nullptr), DD_OK);
-    DDSCAPS caps{DDSCAPS_BACKBUFFER};
     IDirectDrawSurface* back = nullptr;
-    ASSERT_EQ(front->GetAttachedSurface(&caps, &back), DD_OK);
+    IDirectDrawSurface* front = OwnChain(&back);
+    ASSERT_NE(front, nullptr);
     if (frontFirst) {
       EXPECT_EQ(front->Release(), 0u);
       // The back buffer the caller still holds stays usable on its own.
@@ -646,12 +657,9 @@ TEST_F(DrawDeviceTest, LargeSurfacesGetMemoryOfTheirOwn) {
   // A chain's buffers are exchanged by Flip; each is freed as it was made.
   ASSERT_EQ(dd_->SetCooperativeLevel(window_, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
   ASSERT_EQ(dd_->SetDisplayMode(800, 600, 16), DD_OK);
-  DDSURFACEDESC request = ChainRequest();
-  IDirectDrawSurface* front = nullptr;
-  ASSERT_EQ(dd_->CreateSurface(&request, &front, nullptr), DD_OK);
-  DDSCAPS caps{DDSCAPS_BACKBUFFER};
   IDirectDrawSurface* back = nullptr;
-  ASSERT_EQ(front->GetAttachedSurface(&caps, &back), DD_OK);
+  IDirectDrawSurface* front = OwnChain(&back);
+  ASSERT_NE(front, nullptr);
   size_t frontSize = 0, backSize = 0;
   uint8_t* frontMemory = memory(front, &frontSize);
   uint8_t* backMemory = memory(back, &backSize);
