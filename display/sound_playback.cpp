@@ -1,6 +1,7 @@
 // Sound playback through Zorvo's registry: every sound gets a buffer of the
 // shared format the first time it is played or rewound, and is refilled from
 // its samples whenever they changed.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -135,8 +136,16 @@ void CopySamples(const SoundX& sound, int channels, int bits, int64_t frames,
 bool Resampled(const SoundX& sound, const SoundRegistry& r) {
   return sound.rate != r.rate && sound.rate >= SoundX::kMinRate && sound.rate <= SoundX::kMaxRate;
 }
+// A short sound taken down to a much lower rate can come to fewer bytes than
+// the smallest buffer (a 23 ms sound at 114 Hz is two frames): it is given
+// the smallest buffer, its frames followed by silence, rather than none.
 int64_t SharedFrames(const SoundX& sound, const SoundRegistry& r) {
-  return Resampled(sound, r) ? DeviceFramesFor(sound.frames, sound.rate, r.rate) : sound.frames;
+  if (!Resampled(sound, r)) return sound.frames;
+  const int64_t frames = DeviceFramesFor(sound.frames, sound.rate, r.rate);
+  const int64_t block = int64_t{r.channels} * (r.bits / 8);
+  if (sound.frames <= 0 || block <= 0) return frames;
+  constexpr int64_t kSmallestBufferBytes = 4;  // the smallest buffer the device makes
+  return std::max<int64_t>(frames, (kSmallestBufferBytes + block - 1) / block);
 }
 
 // Like CopySamples, for a sound of another rate: its samples in the shared
